@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+namespace snap {
+
+// A Windows-style ini file read and written the way the profile functions do: sections and keys
+// compared without regard to case, every other line kept byte for byte, values cut at 1023
+// characters. The file is not held open: each call reads (and each write replaces) it whole.
+class TIniFile {
+public:
+    explicit TIniFile(QString fileName);
+
+    const QString& FileName() const { return fileName_; }
+
+    QString ReadString(const QString& section, const QString& key, const QString& def) const;
+    // "0x"/"0X" prefix (longer than two characters) is hexadecimal; otherwise optional sign and
+    // decimal digits, or "$" hexadecimal. Anything else yields def.
+    std::int32_t ReadInteger(const QString& section, const QString& key, std::int32_t def) const;
+    // Read as an integer with default 1/0; any value other than 0 is true.
+    bool ReadBool(const QString& section, const QString& key, bool def) const;
+
+    // Each raises EIniFileException "Unable to write to %s" (full path) when the write fails.
+    void WriteString(const QString& section, const QString& key, const QString& value);
+    void WriteInteger(const QString& section, const QString& key, std::int32_t value);
+    void WriteBool(const QString& section, const QString& key, bool value);
+
+private:
+    QString fileName_;
+};
+
+} // namespace snap

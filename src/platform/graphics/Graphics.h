@@ -1,0 +1,62 @@
+#pragma once
+
+// Pictures: a TPicture holds no graphic or one TGraphic (bitmap, icon or metafile).
+
+#include <QByteArray>
+#include <QRect>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QPainter;
+class QMimeData;
+
+namespace snap {
+
+class TGraphic {
+public:
+    virtual ~TGraphic() = default;
+    virtual std::unique_ptr<TGraphic> Clone() const = 0;
+    virtual int Width() const = 0;
+    virtual int Height() const = 0;
+    // Replaces the graphic from file bytes; raises EInvalidGraphic with the class's message.
+    virtual void LoadFromBytes(const QByteArray& bytes) = 0;
+    // The graphic decides the format; targetName matters only where a format says so (a
+    // metafile saved under a ".wmf" name).
+    virtual QByteArray SaveToBytes(const QString& targetName) const = 0;
+    virtual void Draw(QPainter& painter, const QRect& target) const = 0;
+    // Adds this graphic's clipboard formats; raises EClipboardException where it has none.
+    virtual void CopyToClipboard(QMimeData& data) const = 0;
+};
+
+class TPicture {
+public:
+    TPicture() = default;
+    TPicture(const TPicture&) = delete;
+    TPicture& operator=(const TPicture&) = delete;
+
+    TGraphic* Graphic() const { return graphic_.get(); }
+    bool Empty() const { return !graphic_; }
+    int Width() const { return graphic_ ? graphic_->Width() : 0; }
+    int Height() const { return graphic_ ? graphic_->Height() : 0; }
+
+    // Takes a copy; the caller keeps and releases its own.
+    void Assign(const TGraphic* graphic);
+    void Take(std::unique_ptr<TGraphic> graphic);
+    void Clear();
+
+    // Chooses the graphic by the extension alone (bmp, ico, wmf, emf, any case).
+    void LoadFromFile(const QString& path);
+    // Writes the graphic's own format; an empty picture writes nothing and creates no file.
+    void SaveToFile(const QString& path) const;
+    void Draw(QPainter& painter, const QRect& target) const;
+
+    // Called after every change of the graphic.
+    std::function<void()> OnChange;
+
+private:
+    void Changed();
+    std::unique_ptr<TGraphic> graphic_;
+};
+
+} // namespace snap

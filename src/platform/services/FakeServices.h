@@ -1,0 +1,87 @@
+#pragma once
+
+// Fakes of the platform services for the offscreen tests, each with control methods.
+
+#include "platform/services/PlatformServices.h"
+
+#include <QList>
+#include <QMap>
+#include <QSet>
+
+namespace snap {
+
+class TFakeScreenReader : public IScreenReader {
+public:
+    QSize ScreenSize() override { return image.size(); }
+    QImage Grab(const QRect& r) override;
+    // Control: the screen's pixels; grabs made so far; an error message to raise instead.
+    QImage image = QImage(1024, 768, QImage::Format_RGB32);
+    QList<QRect> grabs;
+    QString failWith;
+};
+
+class TFakeWindowLocator : public IWindowLocator {
+public:
+    QPoint CursorPos() override { return cursor; }
+    std::uintptr_t WindowFromPoint(const QPoint& p) override;
+    QRect GetWindowRect(std::uintptr_t window) override { return windows.value(window); }
+    // Control: the pointer, and windows by handle (the first one containing a point wins).
+    QPoint cursor;
+    QMap<std::uintptr_t, QRect> windows;
+};
+
+class TFakeHotKeyService : public IHotKeyService {
+    Q_OBJECT
+public:
+    bool Register(int index, int qtKey) override;
+    void UnregisterAll() override { registered.clear(); }
+    // Control: keys held by another client; what is registered; press a key.
+    QSet<int> heldElsewhere;
+    QMap<int, int> registered; // index -> key
+    void Press(int qtKey);
+};
+
+class TFakeWindowManager : public IWindowManager {
+    Q_OBJECT
+public:
+    bool HasWindowManager() override { return true; }
+    void SetStayOnTop(QWidget* window, bool onTop) override;
+    bool IsStayOnTop(QWidget* window) override { return onTop.contains(window); }
+    bool SetShaded(QWidget* window, bool shaded) override;
+    bool IsShaded(QWidget* window) override { return shadedSet.contains(window); }
+    void WatchShade(QWidget*) override {}
+    // Control: what is on top or shaded; a shade made by the user through the window manager.
+    QSet<QWidget*> onTop;
+    QSet<QWidget*> shadedSet;
+    int stayOnTopCalls = 0;
+    void UserShade(QWidget* window, bool shaded);
+};
+
+class TFakeDisplayInfo : public IDisplayInfo {
+public:
+    int BitsPerPixel() override { return bits; }
+    int bits = 32;
+};
+
+class TFakeSystemInfo : public ISystemInfo {
+public:
+    TSystemFacts Version() override { ++versionReads; return facts; }
+    TSystemFacts Memory() override { ++memoryReads; return facts; }
+    TSystemFacts facts;
+    int versionReads = 0;
+    int memoryReads = 0;
+};
+
+// All fakes together, with typed access for the tests.
+struct TFakeServices {
+    TFakeServices();
+    TPlatformServices services;
+    std::shared_ptr<TFakeScreenReader> screen;
+    std::shared_ptr<TFakeWindowLocator> locator;
+    std::shared_ptr<TFakeHotKeyService> hotKeys;
+    std::shared_ptr<TFakeWindowManager> windowManager;
+    std::shared_ptr<TFakeDisplayInfo> display;
+    std::shared_ptr<TFakeSystemInfo> system;
+};
+
+} // namespace snap

@@ -1,0 +1,107 @@
+#pragma once
+
+// One small interface per service the program needs from the window system. The X11
+// implementations live in platform/x11, the fakes used by the offscreen tests in FakeServices.h.
+
+#include <QImage>
+#include <QObject>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+class QWidget;
+
+namespace snap {
+
+// Reads screen pixels. Coordinates are device pixels relative to the primary monitor's top-left.
+class IScreenReader {
+public:
+    virtual ~IScreenReader() = default;
+    // Size of the primary monitor in device pixels.
+    virtual QSize ScreenSize() = 0;
+    // Pixels of r in the screen's own format (RGB32 at depth 24/32, RGB16 at depth 16). A
+    // rectangle partly off the screen still gives an image of r's full size, black off screen.
+    // Raises snap::Exception with a clear message when the screen cannot be read.
+    virtual QImage Grab(const QRect& r) = 0;
+};
+
+// The window under a point (GetCursorPos, WindowFromPoint, GetWindowRect).
+class IWindowLocator {
+public:
+    virtual ~IWindowLocator() = default;
+    virtual QPoint CursorPos() = 0;
+    // The deepest window or control at p; 0 when there is none.
+    virtual std::uintptr_t WindowFromPoint(const QPoint& p) = 0;
+    // Outer rectangle of the window (frame included for top-level windows).
+    virtual QRect GetWindowRect(std::uintptr_t window) = 0;
+};
+
+// System-wide hot keys by index.
+class IHotKeyService : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    // Grabs key (a Qt::Key, no modifiers) under number index; false when another client holds it.
+    virtual bool Register(int index, int qtKey) = 0;
+    virtual void UnregisterAll() = 0;
+signals:
+    void HotKey(int index);
+};
+
+// What the window manager does for a top-level window.
+class IWindowManager : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    virtual bool HasWindowManager() = 0;
+    // Above all normal windows, without recreating the native window.
+    virtual void SetStayOnTop(QWidget* window, bool onTop) = 0;
+    virtual bool IsStayOnTop(QWidget* window) = 0;
+    // Rolled up to the caption bar (shade state). SetShaded returns false where it cannot shade.
+    virtual bool SetShaded(QWidget* window, bool shaded) = 0;
+    virtual bool IsShaded(QWidget* window) = 0;
+    // Starts watching window for shade changes made by the user through the window manager.
+    virtual void WatchShade(QWidget* window) = 0;
+signals:
+    void ShadeChanged(QWidget* window, bool shaded);
+};
+
+// The display's bits per pixel (GetDeviceCaps BITSPIXEL).
+class IDisplayInfo {
+public:
+    virtual ~IDisplayInfo() = default;
+    virtual int BitsPerPixel() = 0;
+};
+
+// Facts for the about box (version, processor, memory).
+struct TSystemFacts {
+    std::uint32_t PlatformId = 0; // 0 Win32s, 1 Windows 95, 2 Windows NT, other: this platform
+    QString PlatformName;         // used when PlatformId has no name of its own
+    std::uint32_t MajorVersion = 0;
+    std::uint32_t MinorVersion = 0;
+    std::uint32_t ProcessorType = 0;
+    std::uint64_t TotalPhys = 0;      // bytes
+    std::uint64_t AvailPageFile = 0;  // bytes: memory plus swap still available
+    std::uint32_t MemoryLoad = 0;     // percent
+};
+
+class ISystemInfo {
+public:
+    virtual ~ISystemInfo() = default;
+    virtual TSystemFacts Version() = 0; // version and processor fields
+    virtual TSystemFacts Memory() = 0;  // memory fields, read afresh at each call
+};
+
+// Every service, handed to the main window at construction.
+struct TPlatformServices {
+    std::shared_ptr<IScreenReader> Screen;
+    std::shared_ptr<IWindowLocator> Locator;
+    std::shared_ptr<IHotKeyService> HotKeys;
+    std::shared_ptr<IWindowManager> WindowManager;
+    std::shared_ptr<IDisplayInfo> Display;
+    std::shared_ptr<ISystemInfo> System;
+};
+
+} // namespace snap
