@@ -1,0 +1,431 @@
+// TIniFile: reading with defaults, the number forms, and writes that change one line only.
+
+#include "platform/core/Exceptions.h"
+#include "platform/core/IniFiles.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <climits>
+
+using namespace snap;
+
+namespace {
+
+const QString Options = QStringLiteral("Program Options");
+
+// A byte string that may hold NULs.
+template <std::size_t N> QByteArray Bytes(const char (&s)[N])
+{
+    return QByteArray(s, N - 1);
+}
+
+class IniFile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        path_ = dir_.filePath(QStringLiteral("Snapholme.Ini"));
+    }
+
+    void Put(const QByteArray& data)
+    {
+        QFile f(path_);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(data), data.size());
+    }
+
+    QByteArray Contents() const
+    {
+        QFile f(path_);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+
+    QStringList Entries() const
+    {
+        return QDir(dir_.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    }
+
+    // The write raises the settings write error naming the full path, and the file is as before.
+    template <typename Write> void ExpectWriteRefused(Write write)
+    {
+        const QByteArray before = Contents();
+        try {
+            write();
+            ADD_FAILURE() << "no error raised";
+        } catch (const EIniFileException& e) {
+            EXPECT_EQ(e.Message, QStringLiteral("Unable to write to ") + path_);
+        }
+        EXPECT_EQ(Contents(), before);
+    }
+
+    QTemporaryDir dir_;
+    QString path_;
+};
+
+TEST_F(IniFile, MissingFileSectionOrKeyGivesDefaults)
+{
+    TIniFile ini(path_);
+    const auto expectDefaults = [&] {
+        EXPECT_EQ(ini.ReadString(Options, QStringLiteral("Program Directory"), QStringLiteral("d")),
+                  QStringLiteral("d"));
+        EXPECT_EQ(ini.ReadInteger(Options, QStringLiteral("Delay Time"), 800), 800);
+        EXPECT_TRUE(ini.ReadBool(Options, QStringLiteral("Auto Save"), true));
+        EXPECT_FALSE(ini.ReadBool(Options, QStringLiteral("Auto Save"), false));
+    };
+    {
+        SCOPED_TRACE("no file");
+        expectDefaults();
+        EXPECT_FALSE(QFileInfo::exists(path_));
+    }
+    {
+        SCOPED_TRACE("empty file");
+        Put("");
+        expectDefaults();
+    }
+    {
+        SCOPED_TRACE("keys only in another section or before any section");
+        Put("Delay Time=5\nAuto Save=0\n[Other]\nDelay Time=5\nAuto Save=0\n"
+            "Program Directory=x\n");
+        expectDefaults();
+    }
+    {
+        SCOPED_TRACE("section without the keys");
+        Put("[Program Options]\nDelay=5\nAutoSave=0\n; Delay Time=5\nDelay Time 5\n"
+            "=5\n[Program Options2]\nDelay Time=5\n");
+        expectDefaults();
+    }
+}
+
+TEST_F(IniFile, IntegerForms)
+{
+    struct Row {
+        const char* text;
+        std::int32_t value;
+    };
+    const Row rows[] = {
+        {"500", 500},
+        {"0x1F4", 500},
+        {"0X1f4", 500},
+        {"$1F4", 500},
+        {"-12", -12},
+        {"+12", 12},
+        {"  42  ", 42},
+        {"\"7\"", 7},
+        {"2147483647", INT_MAX},
+        {"-2147483648", INT_MIN},
+        {"0x7FFFFFFF", INT_MAX},
+        {"-$80000000", INT_MIN},
+        {"0x0", 0},
+        // no number in the accepted forms: the default
+        {"", 800},
+        {"abc", 800},
+        {"0x", 800},
+        {"0X", 800},
+        {"0xG", 800},
+        {"0x-1", 800},
+        {"-0x10", 800},
+        {"12abc", 800},
+        {"1 2", 800},
+        {"5.0", 800},
+        {"yes", 800},
+        // beyond 32 bits, whatever the notation: the default, not a wrapped number
+        {"2147483648", 800},
+        {"-2147483649", 800},
+        {"99999999999999999999999", 800},
+        {"0x80000000", 800},
+        {"0xFFFFFFFF", 800},
+        {"$100000000", 800},
+    };
+    TIniFile ini(path_);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.text);
+        Put(QByteArray("[Program Options]\nDelay Time=") + r.text + "\n");
+        EXPECT_EQ(ini.ReadInteger(Options, QStringLiteral("Delay Time"), 800), r.value);
+    }
+}
+
+TEST_F(IniFile, BooleansReadAsIntegersAndWriteBackAsOneOrZero)
+{
+    struct Row {
+        const char* text;
+        bool def;
+        bool value;
+        const char* written;
+    };
+    const Row rows[] = {
+        {"0", true, false, "0"},     {"1", false, true, "1"},    {"2", false, true, "1"},
+        {"5", false, true, "1"},     {"-1", false, true, "1"},   {"0x0", true, false, "0"},
+        {"yes", true, true, "1"},    {"yes", false, false, "0"}, {"", true, true, "1"},
+        {"true", false, false, "0"},
+    };
+    TIniFile ini(path_);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.text);
+        Put(QByteArray("[Program Options]\r\nAuto Save=") + r.text + "\r\n");
+        const bool v = ini.ReadBool(Options, QStringLiteral("Auto Save"), r.def);
+        EXPECT_EQ(v, r.value);
+        ini.WriteBool(Options, QStringLiteral("Auto Save"), v);
+        EXPECT_EQ(Contents(), QByteArray("[Program Options]\r\nAuto Save=") + r.written + "\r\n");
+    }
+}
+
+TEST_F(IniFile, StringValues)
+{
+    const QByteArray long1023(1023, 'a');
+    struct Row {
+        const char* name;
+        QByteArray line;
+        QString value;
+    };
+    const Row rows[] = {
+        {"plain", "Program Directory=/home/u/capture", QStringLiteral("/home/u/capture")},
+        {"blanks trimmed", "  Program Directory \t=  /a b/c \t", QStringLiteral("/a b/c")},
+        {"empty value", "Program Directory=", QString()},
+        {"first equals sign", "Program Directory=a=b", QStringLiteral("a=b")},
+        {"double quotes", "Program Directory=\" /x \"", QStringLiteral(" /x ")},
+        {"single quotes", "Program Directory='/x'", QStringLiteral("/x")},
+        {"one quote pair only", "Program Directory=\"\"x\"\"", QStringLiteral("\"x\"")},
+        {"mismatched quotes", "Program Directory=\"/x'", QStringLiteral("\"/x'")},
+        {"lone quote", "Program Directory=\"", QStringLiteral("\"")},
+        {"utf-8",
+         "Program Directory=/home/u/\xC3\x9C"
+         "ber",
+         QStringLiteral("/home/u/\u00DCber")},
+        {"latin-1",
+         "Program Directory=/home/u/\xDC"
+         "ber",
+         QStringLiteral("/home/u/\u00DCber")},
+        {"1023 kept", "Program Directory=" + long1023, QString::fromLatin1(long1023)},
+        {"cut at 1023", "Program Directory=" + long1023 + "bcd", QString::fromLatin1(long1023)},
+        {"cut counts characters", "Program Directory=" + QByteArray(1022, 'a') + "\xC3\x9C\xC3\x9C",
+         QString::fromLatin1(QByteArray(1022, 'a')) + QChar(0xDC)},
+    };
+    TIniFile ini(path_);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        Put("[Program Options]\n" + r.line + "\n");
+        EXPECT_EQ(ini.ReadString(Options, QStringLiteral("Program Directory"), QStringLiteral("d")),
+                  r.value);
+    }
+}
+
+TEST_F(IniFile, NamesAreCaseInsensitiveAndTheFirstDuplicateWins)
+{
+    Put("[other]\nDelay Time=1\n"
+        "[PROGRAM options]\n delay TIME = 2\nDelay Time=3\n"
+        "[Program Options]\nDelay Time=4\nAuto Save=0\n");
+    TIniFile ini(path_);
+    EXPECT_EQ(ini.ReadInteger(Options, QStringLiteral("Delay Time"), 800), 2);
+    // the second section is never consulted, not even for a key only it has
+    EXPECT_TRUE(ini.ReadBool(Options, QStringLiteral("Auto Save"), true));
+
+    ini.WriteInteger(QStringLiteral("program OPTIONS"), QStringLiteral("DELAY time"), -7);
+    EXPECT_EQ(Contents(), QByteArray("[other]\nDelay Time=1\n"
+                                     "[PROGRAM options]\nDELAY time=-7\nDelay Time=3\n"
+                                     "[Program Options]\nDelay Time=4\nAuto Save=0\n"));
+    EXPECT_EQ(ini.ReadInteger(Options, QStringLiteral("Delay Time"), 800), -7);
+}
+
+// Everything but the one line a write changes survives byte for byte: other sections, comments,
+// garbage, binary bytes, a byte-order mark and the file's own line breaks.
+TEST_F(IniFile, WritesChangeOneLineAndKeepTheRest)
+{
+    const QByteArray head = Bytes("\xEF\xBB\xBF[Program Options]\r\n"
+                                  "; a comment=with equals\r\n"
+                                  "garbage line without equals\r\n"
+                                  "bin\0\xFF\xFE=\x01\x02\r\n"
+                                  "Delay Time=100\r\n");
+    const QByteArray tail = QByteArray("Auto Save=1\r\n"
+                                       "\r\n"
+                                       "[Other]\n"
+                                       "Delay Time=keep\n"
+                                       "\xFF\xFF\xFF\n");
+    Put(head + "File Directory=/old\r\n" + tail);
+    TIniFile ini(path_);
+
+    ini.WriteString(Options, QStringLiteral("File Directory"), QStringLiteral("/new/\u00DCber"));
+    EXPECT_EQ(Contents(), head +
+                              "File Directory=/new/\xC3\x9C"
+                              "ber\r\n" +
+                              tail);
+    EXPECT_EQ(ini.ReadString(Options, QStringLiteral("File Directory"), QString()),
+              QStringLiteral("/new/\u00DCber"));
+    EXPECT_EQ(ini.ReadInteger(Options, QStringLiteral("Delay Time"), 800), 100);
+
+    // a new key goes after the section's last line, before the blank line that ends it
+    ini.WriteString(Options, QStringLiteral("Program Directory"), QStringLiteral("/p"));
+    EXPECT_EQ(Contents(), head +
+                              "File Directory=/new/\xC3\x9C"
+                              "ber\r\nAuto Save=1\r\n"
+                              "Program Directory=/p\r\n" +
+                              tail.mid(13));
+
+    // a new section goes at the end, after a blank line
+    ini.WriteInteger(QStringLiteral("Third"), QStringLiteral("n"), 5);
+    EXPECT_TRUE(Contents().endsWith("\xFF\xFF\xFF\n\r\n[Third]\r\nn=5\r\n"));
+    EXPECT_EQ(Entries(), QStringList{QStringLiteral("Snapholme.Ini")});
+}
+
+TEST_F(IniFile, WritesIntoFilesWithoutFinalLineBreak)
+{
+    TIniFile ini(path_);
+    Put("[Program Options]\nDelay Time=1");
+    ini.WriteInteger(Options, QStringLiteral("Delay Time"), 2);
+    EXPECT_EQ(Contents(), "[Program Options]\nDelay Time=2\n");
+
+    Put("[Program Options]\nDelay Time=1");
+    ini.WriteBool(Options, QStringLiteral("Auto Save"), false);
+    EXPECT_EQ(Contents(), "[Program Options]\nDelay Time=1\nAuto Save=0\n");
+
+    Put("[Other]\nx=1");
+    ini.WriteBool(Options, QStringLiteral("Auto Save"), true);
+    EXPECT_EQ(Contents(), "[Other]\nx=1\n\n[Program Options]\nAuto Save=1\n");
+}
+
+TEST_F(IniFile, FirstSaveCreatesTheFile)
+{
+    TIniFile ini(path_);
+    ini.WriteString(Options, QStringLiteral("Program Directory"),
+                    QStringLiteral("/home/u/capture"));
+    ini.WriteString(Options, QStringLiteral("File Directory"),
+                    QStringLiteral("/home/u/capture/images"));
+    ini.WriteInteger(Options, QStringLiteral("Delay Time"), 800);
+    ini.WriteBool(Options, QStringLiteral("Auto Save"), true);
+    EXPECT_EQ(Contents(), "[Program Options]\n"
+                          "Program Directory=/home/u/capture\n"
+                          "File Directory=/home/u/capture/images\n"
+                          "Delay Time=800\n"
+                          "Auto Save=1\n");
+}
+
+TEST_F(IniFile, ValuesComeBackAsWritten)
+{
+    // Values that reading would trim or unquote are written inside quotes.
+    const QString values[] = {
+        QStringLiteral("/plain"),
+        QStringLiteral(" /lead"),
+        QStringLiteral("/trail\t"),
+        QStringLiteral("\"q\""),
+        QStringLiteral("'q'"),
+        QStringLiteral("\"\""),
+        QStringLiteral("\""),
+        QStringLiteral("a=b ;c"),
+        QString(),
+        QStringLiteral("/\u00DCber/\U0001F600"),
+    };
+    TIniFile ini(path_);
+    for (const QString& v : values) {
+        SCOPED_TRACE(v.toStdString());
+        ini.WriteString(Options, QStringLiteral("File Directory"), v);
+        EXPECT_EQ(ini.ReadString(Options, QStringLiteral("File Directory"), QStringLiteral("d")),
+                  v);
+    }
+    ini.WriteString(Options, QStringLiteral("File Directory"), QStringLiteral("/plain"));
+    EXPECT_EQ(Contents(), "[Program Options]\nFile Directory=/plain\n");
+}
+
+TEST_F(IniFile, LineBreaksCannotInjectLines)
+{
+    Put("[Program Options]\nDelay Time=1\n");
+    TIniFile ini(path_);
+    const QString lf = QStringLiteral("/x\n[Evil]\nDelay Time=0");
+    ExpectWriteRefused([&] { ini.WriteString(Options, QStringLiteral("File Directory"), lf); });
+    ExpectWriteRefused([&] {
+        ini.WriteString(Options, QStringLiteral("File Directory"), QStringLiteral("/x\ry"));
+    });
+    ExpectWriteRefused(
+        [&] { ini.WriteString(Options, QStringLiteral("File Directory"), QString(QChar(0))); });
+    ExpectWriteRefused([&] { ini.WriteInteger(Options, QStringLiteral("a\nb"), 1); });
+    ExpectWriteRefused([&] { ini.WriteInteger(Options, QStringLiteral("a=b"), 1); });
+    ExpectWriteRefused([&] { ini.WriteInteger(Options, QStringLiteral("[a]"), 1); });
+    ExpectWriteRefused([&] { ini.WriteInteger(Options, QStringLiteral(" "), 1); });
+    ExpectWriteRefused([&] { ini.WriteInteger(QStringLiteral("A]\n[B"), QStringLiteral("k"), 1); });
+    ExpectWriteRefused([&] { ini.WriteInteger(QString(), QStringLiteral("k"), 1); });
+}
+
+TEST_F(IniFile, ImmutableFileRefusesEveryWrite)
+{
+    Put("[Program Options]\nDelay Time=1\n");
+    snaptest::TImmutableFile lock(path_);
+    if (!lock.ok())
+        GTEST_SKIP() << lock.why().toStdString();
+    TIniFile ini(path_);
+    // unchanged values too: a save at exit must still report the read-only file
+    ExpectWriteRefused([&] { ini.WriteInteger(Options, QStringLiteral("Delay Time"), 1); });
+    ExpectWriteRefused([&] { ini.WriteBool(Options, QStringLiteral("Auto Save"), true); });
+    EXPECT_EQ(ini.ReadInteger(Options, QStringLiteral("Delay Time"), 800), 1);
+    EXPECT_EQ(Entries(), QStringList{QStringLiteral("Snapholme.Ini")});
+}
+
+TEST_F(IniFile, MissingFolderIsNotCreated)
+{
+    const QString folder = dir_.filePath(QStringLiteral("gone"));
+    path_ = folder + QStringLiteral("/Snapholme.Ini");
+    TIniFile ini(path_);
+    ExpectWriteRefused([&] { ini.WriteInteger(Options, QStringLiteral("Delay Time"), 1); });
+    EXPECT_FALSE(QFileInfo::exists(folder));
+}
+
+TEST_F(IniFile, RelativeNameIsReportedWithItsFullPath)
+{
+    const QString cwd = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir_.path()));
+    TIniFile ini(QStringLiteral("missing/Snapholme.Ini"));
+    try {
+        ini.WriteInteger(Options, QStringLiteral("Delay Time"), 1);
+        ADD_FAILURE() << "no error raised";
+    } catch (const EIniFileException& e) {
+        EXPECT_EQ(e.Message,
+                  QStringLiteral("Unable to write to ") + dir_.path() + "/missing/Snapholme.Ini");
+    }
+    QDir::setCurrent(cwd);
+}
+
+// A file we could not read whole is neither loaded nor replaced.
+TEST_F(IniFile, HugeFileReadsAsEmptyAndIsNeverRewritten)
+{
+    const QByteArray big = "[Program Options]\nDelay Time=5\n" + QByteArray(2 * 1024 * 1024, 'x');
+    Put(big);
+    TIniFile ini(path_);
+    EXPECT_EQ(ini.ReadInteger(Options, QStringLiteral("Delay Time"), 800), 800);
+    ExpectWriteRefused([&] { ini.WriteInteger(Options, QStringLiteral("Delay Time"), 1); });
+    EXPECT_EQ(Contents().size(), big.size());
+
+    // nor grown past what it could read back
+    Put("[Program Options]\n");
+    ExpectWriteRefused([&] {
+        ini.WriteString(Options, QStringLiteral("File Directory"),
+                        QString(1024 * 1024, QLatin1Char('y')));
+    });
+}
+
+TEST_F(IniFile, FolderOrPipeInPlaceOfTheFile)
+{
+    TIniFile ini(path_);
+    ASSERT_TRUE(QDir().mkdir(path_));
+    EXPECT_EQ(ini.ReadInteger(Options, QStringLiteral("Delay Time"), 800), 800);
+    ExpectWriteRefused([&] { ini.WriteInteger(Options, QStringLiteral("Delay Time"), 1); });
+    EXPECT_TRUE(QFileInfo(path_).isDir());
+    ASSERT_TRUE(QDir().rmdir(path_));
+
+    // a pipe would block a reader forever
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path_).constData(), 0644), 0);
+    EXPECT_EQ(ini.ReadInteger(Options, QStringLiteral("Delay Time"), 800), 800);
+    try {
+        ini.WriteInteger(Options, QStringLiteral("Delay Time"), 1);
+        ADD_FAILURE() << "no error raised";
+    } catch (const EIniFileException&) {
+    }
+    EXPECT_FALSE(QFileInfo(path_).isFile());
+}
+
+} // namespace
