@@ -1,0 +1,243 @@
+// The toolbar pictures, the program icon and the two cursors.
+
+#include "resources/Cursors.h"
+#include "resources/Glyphs.h"
+
+#include <QBitmap>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QStringList kButtons = {"OpenBtn",       "SaveBtn",       "SpeedButton22", "CopyBtn",
+                              "PasteBtn",      "SpeedButton1",  "SpeedButton2",  "SpeedButton3",
+                              "SpeedButton33", "SpeedButton15", "SpeedButton16", "SpeedButton17",
+                              "SpeedButton18", "SpeedButton23", "SpeedButton8",  "SpeedButton9",
+                              "SpeedButton12", "SpeedButton28", "SpeedButton4",  "SpeedButton32",
+                              "ExitBtn"};
+
+QImage Pixels(const QIcon& icon, int side, qreal ratio, QIcon::Mode mode)
+{
+    return icon.pixmap(QSize(side, side), ratio, mode)
+        .toImage()
+        .convertToFormat(QImage::Format_ARGB32);
+}
+
+int OpaquePixels(const QImage& image)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += qAlpha(image.pixel(x, y)) > 0;
+    return n;
+}
+
+bool Colourful(const QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb c = image.pixel(x, y);
+            if (qAlpha(c) > 0 && (qRed(c) != qGreen(c) || qGreen(c) != qBlue(c)))
+                return true;
+        }
+    return false;
+}
+
+bool Grey(const QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb c = image.pixel(x, y);
+            if (qAlpha(c) > 0 && std::max({qRed(c), qGreen(c), qBlue(c)}) -
+                                         std::min({qRed(c), qGreen(c), qBlue(c)}) >
+                                     2)
+                return false;
+        }
+    return true;
+}
+
+TEST(Glyphs, EveryButtonHasAPictureAndAGreyedOne)
+{
+    EXPECT_EQ(snap::GlyphNames(), kButtons);
+    QList<QImage> seen;
+    for (const QString& name : kButtons) {
+        SCOPED_TRACE(name.toStdString());
+        const QIcon icon = snap::Glyph(name);
+        ASSERT_FALSE(icon.isNull());
+        for (qreal ratio : {1.0, 2.0}) {
+            const QImage normal = Pixels(icon, 24, ratio, QIcon::Normal);
+            const QImage disabled = Pixels(icon, 24, ratio, QIcon::Disabled);
+            ASSERT_EQ(normal.size(), QSize(24, 24) * ratio);
+            ASSERT_EQ(disabled.size(), normal.size());
+            EXPECT_GT(OpaquePixels(normal), normal.width() * normal.height() / 5);
+            EXPECT_TRUE(Colourful(normal));
+            EXPECT_TRUE(Grey(disabled));
+            EXPECT_NE(normal, disabled);
+        }
+        // two buttons with the same picture could not be told apart
+        const QImage mine = Pixels(icon, 24, 1.0, QIcon::Normal);
+        for (const QImage& other : seen)
+            EXPECT_NE(mine, other);
+        seen << mine;
+    }
+}
+
+TEST(Glyphs, DrawnForTheAskedSizeNotScaledFromOne)
+{
+    const QIcon icon = snap::Glyph("SaveBtn");
+    const QPixmap sharp = icon.pixmap(QSize(24, 24), 2.0);
+    EXPECT_EQ(sharp.devicePixelRatio(), 2.0);
+    // the 2x picture is not the 1x one blown up: it has detail of its own
+    const QImage upscaled =
+        Pixels(icon, 24, 1.0, QIcon::Normal).scaled(48, 48).convertToFormat(QImage::Format_ARGB32);
+    EXPECT_NE(sharp.toImage().convertToFormat(QImage::Format_ARGB32), upscaled);
+}
+
+TEST(Glyphs, UnknownNameHasNoPicture)
+{
+    EXPECT_TRUE(snap::Glyph("NoSuchBtn").isNull());
+    EXPECT_TRUE(snap::Glyph("savebtn").isNull());
+}
+
+TEST(ProgramIcon, DrawsAtEverySizeAndMatchesTheInstalledFile)
+{
+    const QIcon icon = snap::ProgramIcon();
+    for (int side : {16, 32, 48, 128})
+        EXPECT_EQ(icon.pixmap(side).size(), QSize(side, side));
+
+    const QImage drawn = snap::RenderProgramIcon(128).convertToFormat(QImage::Format_ARGB32);
+    const QString installed = QStringLiteral(SNAP_SOURCE_DIR "/src/resources/snapholme32.png");
+    if (const QByteArray out = qgetenv("SNAP_WRITE_PROGRAM_ICON"); !out.isEmpty()) {
+        ASSERT_TRUE(drawn.save(QString::fromLocal8Bit(out)));
+    }
+    QImage file(installed);
+    ASSERT_FALSE(file.isNull()) << "missing " << installed.toStdString();
+    file = file.convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(file.size(), QSize(128, 128));
+    // the committed file is made from this drawing; allow for rasteriser rounding only
+    qint64 difference = 0;
+    for (int y = 0; y < 128; ++y) {
+        for (int x = 0; x < 128; ++x) {
+            const QRgb a = drawn.pixel(x, y), b = file.pixel(x, y);
+            difference += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+                          std::abs(qBlue(a) - qBlue(b)) + std::abs(qAlpha(a) - qAlpha(b));
+        }
+    }
+    EXPECT_LT(difference / (128 * 128), 2);
+}
+
+TEST(DesktopEntry, NamesTheProgramAndItsIcon)
+{
+    QFile f(QStringLiteral(SNAP_SOURCE_DIR "/src/resources/snapholme32.desktop"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QStringList lines = QString::fromUtf8(f.readAll()).split('\n');
+    EXPECT_EQ(lines.value(0), "[Desktop Entry]");
+    for (const char* line : {"Type=Application", "Name=Snapholme32 Lite", "Exec=snapholme32",
+                             "Icon=snapholme32", "Categories=Graphics;Utility;"})
+        EXPECT_TRUE(lines.contains(line)) << line;
+}
+
+bool IsSet(const QImage& mono, int x, int y)
+{
+    return mono.pixel(x, y) == QColor(Qt::black).rgb();
+}
+
+TEST(Cursors, HandPointsUpLeftWithTheHotSpotAtTheFingertip)
+{
+    const QCursor hand = snap::LoadCursorResource("CURSOR_1");
+    ASSERT_EQ(hand.shape(), Qt::BitmapCursor);
+    EXPECT_EQ(hand.hotSpot(), QPoint(0, 0));
+    const QImage bitmap = hand.bitmap().toImage(), mask = hand.mask().toImage();
+    ASSERT_EQ(bitmap.size(), QSize(32, 32));
+    ASSERT_EQ(mask.size(), QSize(32, 32));
+    // fingertip: outlined in black at 0,0, white just inside it
+    EXPECT_TRUE(IsSet(mask, 0, 0));
+    EXPECT_TRUE(IsSet(bitmap, 0, 0));
+    EXPECT_TRUE(IsSet(mask, 2, 2));
+    EXPECT_FALSE(IsSet(bitmap, 2, 2));
+    // the finger runs down to the right; the corners away from it are clear
+    EXPECT_TRUE(IsSet(mask, 6, 6));
+    EXPECT_FALSE(IsSet(mask, 31, 0));
+    EXPECT_FALSE(IsSet(mask, 0, 31));
+    // a black outline round a white hand: every white pixel is enclosed
+    int white = 0;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            if (!IsSet(mask, x, y) || IsSet(bitmap, x, y))
+                continue;
+            ++white;
+            for (QPoint n :
+                 {QPoint(x - 1, y), QPoint(x + 1, y), QPoint(x, y - 1), QPoint(x, y + 1)})
+                EXPECT_TRUE(n.x() >= 0 && n.y() >= 0 && n.x() < 32 && n.y() < 32 &&
+                            IsSet(mask, n.x(), n.y()))
+                    << "white pixel " << x << "," << y << " touches the outside";
+        }
+    EXPECT_GT(white, 150);
+}
+
+TEST(Cursors, SquareFrameIsAWhiteOutlineAlongTheEdges)
+{
+    const QCursor frame = snap::LoadCursorResource("CURSOR_2");
+    ASSERT_EQ(frame.shape(), Qt::BitmapCursor);
+    EXPECT_EQ(frame.hotSpot(), QPoint(0, 0));
+    const QImage bitmap = frame.bitmap().toImage(), mask = frame.mask().toImage();
+    ASSERT_EQ(mask.size(), QSize(32, 32));
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const bool edge = x == 0 || y == 0 || x == 31 || y == 31;
+            EXPECT_EQ(IsSet(mask, x, y), edge) << x << "," << y;
+            EXPECT_FALSE(IsSet(bitmap, x, y)) << x << "," << y << " is not white";
+        }
+}
+
+TEST(Cursors, NamesAreCaseInsensitiveAndUnknownOnesGiveTheArrow)
+{
+    EXPECT_EQ(snap::LoadCursorResource("cursor_1").shape(), Qt::BitmapCursor);
+    EXPECT_EQ(snap::LoadCursorResource("CURSOR_3").shape(), Qt::ArrowCursor);
+    EXPECT_EQ(snap::LoadCursorResource("").shape(), Qt::ArrowCursor);
+    EXPECT_EQ(snap::LoadCursorResource(nullptr).shape(), Qt::ArrowCursor);
+}
+
+// Not a check: SNAP_GLYPH_SHEET=/tmp/sheet.png draws every picture for a person to look at.
+TEST(Glyphs, ContactSheet)
+{
+    const QByteArray out = qgetenv("SNAP_GLYPH_SHEET");
+    if (out.isEmpty())
+        GTEST_SKIP() << "set SNAP_GLYPH_SHEET to a PNG path to draw the contact sheet";
+    const int cell = 28, cols = 7, rows = int((kButtons.size() + cols - 1) / cols);
+    for (qreal ratio : {1.0, 2.0}) {
+        QImage sheet(QSize(cols * cell * 2, rows * cell) * ratio, QImage::Format_ARGB32);
+        sheet.setDevicePixelRatio(ratio);
+        sheet.fill(QColor(0xf0, 0xf0, 0xf0));
+        QPainter p(&sheet);
+        for (int i = 0; i < kButtons.size(); ++i) {
+            const QIcon icon = snap::Glyph(kButtons[i]);
+            const int x = (i % cols) * cell, y = (i / cols) * cell;
+            icon.paint(&p, QRect(x + 2, y + 2, 24, 24));
+            icon.paint(&p, QRect(x + 2 + cols * cell, y + 2, 24, 24), Qt::AlignCenter,
+                       QIcon::Disabled);
+        }
+        p.end();
+        sheet.setDevicePixelRatio(1);
+        const int zoom = ratio == 1.0 ? 4 : 2;
+        const QString path =
+            QString::fromLocal8Bit(out).replace(".png", ratio == 1.0 ? "-1x.png" : "-2x.png");
+        ASSERT_TRUE(sheet.scaled(sheet.size() * zoom).save(path));
+    }
+    QImage icons(16 + 32 + 48 + 128 + 50, 128, QImage::Format_ARGB32);
+    icons.fill(Qt::white);
+    QPainter p(&icons);
+    int x = 0;
+    for (int side : {16, 32, 48, 128}) {
+        p.drawImage(x, 0, snap::RenderProgramIcon(side));
+        x += side + 10;
+    }
+    p.end();
+    ASSERT_TRUE(icons.scaled(icons.size() * 2)
+                    .save(QString::fromLocal8Bit(out).replace(".png", "-icon.png")));
+}
+
+} // namespace
