@@ -1,0 +1,203 @@
+#include "platform/x11/X11HotKeys.h"
+
+#include "platform/x11/X11Connection.h"
+
+#include <QCoreApplication>
+#include <X11/keysym.h>
+#include <xcb/xcb_keysyms.h>
+
+namespace snap {
+
+namespace {
+
+// The modifier bit of the key with keysym sym (Num Lock), from the server's modifier map.
+std::uint16_t ModifierMaskOf(xcb_connection_t* c, xcb_keysym_t sym)
+{
+    xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(c);
+    if (!symbols)
+        return 0;
+    xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, sym);
+    xcb_key_symbols_free(symbols);
+    if (!codes)
+        return 0;
+    std::uint16_t mask = 0;
+    auto map = x11::Reply(xcb_get_modifier_mapping_reply(c, xcb_get_modifier_mapping(c), nullptr));
+    if (map) {
+        const xcb_keycode_t* table = xcb_get_modifier_mapping_keycodes(map.get());
+        const int perModifier = map->keycodes_per_modifier;
+        for (int modifier = 0; modifier < 8 && !mask; ++modifier)
+            for (int k = 0; k < perModifier; ++k) {
+                const xcb_keycode_t code = table[modifier * perModifier + k];
+                for (const xcb_keycode_t* p = codes; code && *p != XCB_NO_SYMBOL; ++p)
+                    if (*p == code)
+                        mask = static_cast<std::uint16_t>(1u << modifier);
+            }
+    }
+    std::free(codes);
+    return mask;
+}
+
+} // namespace
+
+TX11HotKeys::TX11HotKeys(QObject* parent) : IHotKeyService(parent), conn_(x11::Connection())
+{
+    if (conn_ && QCoreApplication::instance())
+        QCoreApplication::instance()->installNativeEventFilter(this);
+}
+
+TX11HotKeys::~TX11HotKeys()
+{
+    UnregisterAll();
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+}
+
+std::uint32_t TX11HotKeys::KeySymFor(int qtKey)
+{
+    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F35)
+        return XK_F1 + static_cast<std::uint32_t>(qtKey - Qt::Key_F1);
+    if ((qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z))
+        return XK_a + static_cast<std::uint32_t>(qtKey - Qt::Key_A); // the unshifted symbol
+    if ((qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) || qtKey == Qt::Key_Space)
+        return static_cast<std::uint32_t>(qtKey);
+    struct TPair {
+        int qt;
+        std::uint32_t sym;
+    };
+    static const TPair table[] = {
+        {Qt::Key_Escape, XK_Escape},
+        {Qt::Key_Tab, XK_Tab},
+        {Qt::Key_Backspace, XK_BackSpace},
+        {Qt::Key_Return, XK_Return},
+        {Qt::Key_Enter, XK_KP_Enter},
+        {Qt::Key_Insert, XK_Insert},
+        {Qt::Key_Delete, XK_Delete},
+        {Qt::Key_Pause, XK_Pause},
+        {Qt::Key_Print, XK_Print},
+        {Qt::Key_Home, XK_Home},
+        {Qt::Key_End, XK_End},
+        {Qt::Key_Left, XK_Left},
+        {Qt::Key_Up, XK_Up},
+        {Qt::Key_Right, XK_Right},
+        {Qt::Key_Down, XK_Down},
+        {Qt::Key_PageUp, XK_Prior},
+        {Qt::Key_PageDown, XK_Next},
+        {Qt::Key_ScrollLock, XK_Scroll_Lock},
+    };
+    for (const TPair& pair : table)
+        if (pair.qt == qtKey)
+            return pair.sym;
+    return 0;
+}
+
+QList<std::uint16_t> TX11HotKeys::LockVariants()
+{
+    const std::uint16_t numLock = ModifierMaskOf(conn_, XK_Num_Lock);
+    QList<std::uint16_t> variants{0, XCB_MOD_MASK_LOCK};
+    if (numLock && numLock != XCB_MOD_MASK_LOCK)
+        variants << numLock << static_cast<std::uint16_t>(numLock | XCB_MOD_MASK_LOCK);
+    return variants;
+}
+
+void TX11HotKeys::Ungrab(const TKey& key)
+{
+    if (!conn_ || x11::Connection() != conn_)
+        return; // the connection has gone with the application, and the grabs with it
+    for (xcb_keycode_t code : key.codes)
+        for (std::uint16_t modifiers : key.variants)
+            xcb_ungrab_key(conn_, code, x11::Root(), modifiers);
+    xcb_flush(conn_);
+}
+
+bool TX11HotKeys::Register(int index, int qtKey)
+{
+    for (qsizetype i = 0; i < keys_.size(); ++i)
+        if (keys_[i].index == index) {
+            Ungrab(keys_[i]);
+            keys_.removeAt(i);
+            break;
+        }
+    const std::uint32_t sym = KeySymFor(qtKey);
+    if (!conn_ || !sym)
+        return false;
+
+    TKey key;
+    key.index = index;
+    key.variants = LockVariants();
+    if (xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(conn_)) {
+        if (xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, sym)) {
+            for (const xcb_keycode_t* p = codes; *p != XCB_NO_SYMBOL; ++p)
+                if (!key.codes.contains(*p))
+                    key.codes.append(*p);
+            std::free(codes);
+        }
+        xcb_key_symbols_free(symbols);
+    }
+    if (key.codes.isEmpty())
+        return false;
+
+    // Every variant is checked: another client may hold just one modifier combination.
+    QList<xcb_void_cookie_t> cookies;
+    for (xcb_keycode_t code : key.codes)
+        for (std::uint16_t modifiers : key.variants)
+            cookies << xcb_grab_key_checked(conn_, 0, x11::Root(), modifiers, code,
+                                            XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+    bool ok = true;
+    for (const xcb_void_cookie_t& cookie : cookies)
+        if (xcb_generic_error_t* error = xcb_request_check(conn_, cookie)) {
+            std::free(error);
+            ok = false;
+        }
+    if (!ok) {
+        Ungrab(key);
+        return false;
+    }
+    keys_.append(key);
+    return true;
+}
+
+void TX11HotKeys::UnregisterAll()
+{
+    for (const TKey& key : keys_)
+        Ungrab(key);
+    keys_.clear();
+    down_.clear();
+}
+
+bool TX11HotKeys::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
+{
+    if (keys_.isEmpty() || eventType != "xcb_generic_event_t")
+        return false;
+    auto* event = static_cast<xcb_generic_event_t*>(message);
+    const std::uint8_t type = event->response_type & 0x7f;
+    if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
+        return false;
+    // Press and release events share one layout.
+    auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
+    if (key->event != x11::Root())
+        return false;
+    const TKey* hit = nullptr;
+    for (const TKey& k : keys_)
+        if (k.codes.contains(key->detail))
+            hit = &k;
+    if (!hit)
+        return false;
+    if (type == XCB_KEY_RELEASE) {
+        down_.remove(key->detail);
+        lastReleased_ = key->detail;
+        lastReleaseTime_ = key->time;
+        return true;
+    }
+    // Autorepeat: either presses without releases (detectable autorepeat) or a release and a
+    // press with the same time stamp.
+    const bool repeat = down_.contains(key->detail) ||
+                        (lastReleased_ == key->detail && lastReleaseTime_ == key->time);
+    down_.insert(key->detail);
+    // Delivered after the event filter returns: the handler may run a nested event loop.
+    if (!repeat)
+        QMetaObject::invokeMethod(
+            this, [this, index = hit->index] { emit HotKey(index); }, Qt::QueuedConnection);
+    return true;
+}
+
+} // namespace snap

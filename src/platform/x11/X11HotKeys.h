@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/services/PlatformServices.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QList>
+#include <QSet>
+#include <xcb/xcb.h>
+
+namespace snap {
+
+// System-wide hot keys as passive key grabs on the root window, one per Caps Lock / Num Lock
+// combination so the keys work whatever the lock keys say.
+class TX11HotKeys : public IHotKeyService, public QAbstractNativeEventFilter {
+    Q_OBJECT
+public:
+    explicit TX11HotKeys(QObject* parent = nullptr);
+    ~TX11HotKeys() override;
+
+    bool Register(int index, int qtKey) override;
+    void UnregisterAll() override;
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
+    // The X keysym for a Qt key without modifiers; 0 when there is none.
+    static std::uint32_t KeySymFor(int qtKey);
+
+private:
+    struct TKey {
+        int index = 0;
+        QList<xcb_keycode_t> codes;
+        QList<std::uint16_t> variants; // modifier sets grabbed
+    };
+    QList<std::uint16_t> LockVariants();
+    void Ungrab(const TKey& key);
+
+    xcb_connection_t* conn_ = nullptr;
+    QList<TKey> keys_;
+    QSet<xcb_keycode_t> down_; // keys held now: their autorepeat is not a new press
+    xcb_keycode_t lastReleased_ = 0;
+    xcb_timestamp_t lastReleaseTime_ = 0;
+};
+
+} // namespace snap

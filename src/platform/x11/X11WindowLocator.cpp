@@ -1,0 +1,202 @@
+#include "platform/x11/X11WindowLocator.h"
+
+#include "platform/x11/X11Connection.h"
+
+#include <QGuiApplication>
+#include <QWidget>
+#include <QWindow>
+#include <vector>
+
+namespace snap {
+
+namespace {
+
+struct TNode {
+    xcb_window_t id = 0;
+    QRect outer; // in the parent's coordinates, border included
+    int border = 0;
+    bool overrideRedirect = false;
+};
+
+// Outer rectangle of a window in root coordinates; empty when it is gone.
+QRect RootRect(xcb_connection_t* c, xcb_window_t w)
+{
+    auto geometry = x11::Reply(xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr));
+    auto where = x11::Reply(xcb_translate_coordinates_reply(
+        c, xcb_translate_coordinates(c, w, x11::Root(), 0, 0), nullptr));
+    if (!geometry || !where)
+        return QRect();
+    const int b = geometry->border_width;
+    return QRect(where->dst_x - b, where->dst_y - b, geometry->width + 2 * b,
+                 geometry->height + 2 * b);
+}
+
+// The top-most viewable InputOutput child of parent containing p (parent coordinates).
+bool ChildAt(xcb_connection_t* c, xcb_window_t parent, const QPoint& p, TNode& found)
+{
+    auto tree = x11::Reply(xcb_query_tree_reply(c, xcb_query_tree(c, parent), nullptr));
+    if (!tree)
+        return false;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    const int n = xcb_query_tree_children_length(tree.get());
+    // Ask for everything first, then read: one round trip per level instead of two per child.
+    std::vector<xcb_get_window_attributes_cookie_t> attributes(n);
+    std::vector<xcb_get_geometry_cookie_t> geometries(n);
+    for (int i = 0; i < n; ++i) {
+        attributes[i] = xcb_get_window_attributes(c, children[i]);
+        geometries[i] = xcb_get_geometry(c, children[i]);
+    }
+    bool have = false;
+    for (int i = n - 1; i >= 0; --i) { // children come bottom to top
+        auto a = x11::Reply(xcb_get_window_attributes_reply(c, attributes[i], nullptr));
+        auto g = x11::Reply(xcb_get_geometry_reply(c, geometries[i], nullptr));
+        if (have || !a || !g)
+            continue;
+        if (a->map_state != XCB_MAP_STATE_VIEWABLE || a->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT)
+            continue;
+        const QRect outer(g->x, g->y, g->width + 2 * g->border_width,
+                          g->height + 2 * g->border_width);
+        if (!outer.contains(p))
+            continue;
+        found = {children[i], outer, g->border_width, a->override_redirect != 0};
+        have = true;
+    }
+    return have;
+}
+
+bool HasWmState(xcb_connection_t* c, xcb_window_t w)
+{
+    const xcb_atom_t wmState = x11::Atom("WM_STATE");
+    auto reply = x11::Reply(xcb_get_property_reply(
+        c, xcb_get_property(c, 0, w, wmState, XCB_GET_PROPERTY_TYPE_ANY, 0, 0), nullptr));
+    return reply && reply->type != XCB_ATOM_NONE;
+}
+
+QWidget* OwnWidget(xcb_window_t w)
+{
+    for (QWindow* window : QGuiApplication::allWindows())
+        if (window->handle() && static_cast<xcb_window_t>(window->winId()) == w)
+            return QWidget::find(static_cast<WId>(w));
+    return nullptr;
+}
+
+} // namespace
+
+QPoint TX11WindowLocator::CursorPos()
+{
+    xcb_connection_t* c = x11::Connection();
+    if (!c)
+        return QPoint();
+    auto reply = x11::Reply(xcb_query_pointer_reply(c, xcb_query_pointer(c, x11::Root()), nullptr));
+    if (!reply)
+        return QPoint();
+    return QPoint(reply->root_x, reply->root_y) - x11::PrimaryGeometry().topLeft();
+}
+
+std::uintptr_t TX11WindowLocator::HandleFor(QWidget* widget)
+{
+    for (auto it = widgets_.begin(); it != widgets_.end();) {
+        if (!it.value())
+            it = widgets_.erase(it);
+        else if (it.value() == widget)
+            return it.key();
+        else
+            ++it;
+    }
+    const std::uintptr_t handle = WidgetTag | nextHandle_++;
+    widgets_.insert(handle, widget);
+    return handle;
+}
+
+std::uintptr_t TX11WindowLocator::WindowFromPoint(const QPoint& p)
+{
+    xcb_connection_t* c = x11::Connection();
+    if (!c)
+        return 0;
+    const QPoint rootPoint = p + x11::PrimaryGeometry().topLeft();
+
+    // The path from the root's child down to the deepest window containing the point.
+    std::vector<TNode> path;
+    xcb_window_t parent = x11::Root();
+    QPoint local = rootPoint;
+    TNode node;
+    while (ChildAt(c, parent, local, node)) {
+        path.push_back(node);
+        parent = node.id;
+        // Children are placed inside the parent's border.
+        local -= node.outer.topLeft() + QPoint(node.border, node.border);
+    }
+    if (path.empty())
+        return 0;
+
+    // The client: the root's child itself without a window manager or for override-redirect
+    // windows (menus, overlays), otherwise the window carrying WM_STATE inside the frame.
+    std::size_t client = 0;
+    const bool managed = x11::WindowManagerCheck() != 0 && !path.front().overrideRedirect;
+    if (managed) {
+        client = path.size();
+        for (std::size_t i = 0; i < path.size(); ++i)
+            if (HasWmState(c, path[i].id)) {
+                client = i;
+                break;
+            }
+        if (client == path.size()) // on the frame's own decorations
+            return path.front().id;
+    }
+
+    // One of our own windows: the widget under the point.
+    for (std::size_t i = path.size(); i-- > client;) {
+        if (QWidget* own = OwnWidget(path[i].id)) {
+            const QRect onRoot = RootRect(c, path[i].id);
+            const qreal dpr = own->devicePixelRatioF();
+            const QPoint inside((rootPoint.x() - onRoot.x()) / dpr,
+                                (rootPoint.y() - onRoot.y()) / dpr);
+            QWidget* child = own->childAt(inside);
+            if (child)
+                return HandleFor(child);
+            break;
+        }
+    }
+    if (path.size() - 1 > client)
+        return path.back().id; // a child window: its own rectangle
+    return path.front().id;    // a top-level window: its frame
+}
+
+QRect TX11WindowLocator::GetWindowRect(std::uintptr_t window)
+{
+    xcb_connection_t* c = x11::Connection();
+    if (!c || !window)
+        return QRect();
+    const QPoint origin = x11::PrimaryGeometry().topLeft();
+    if (window & WidgetTag) {
+        QWidget* widget = widgets_.value(window);
+        if (!widget || !widget->isVisible())
+            return QRect();
+        QWidget* top = widget->window();
+        const QRect topRect = RootRect(c, static_cast<xcb_window_t>(top->winId()));
+        if (topRect.isNull())
+            return QRect();
+        const qreal dpr = top->devicePixelRatioF();
+        const QPoint offset = widget->mapTo(top, QPoint(0, 0)) * dpr;
+        return QRect(topRect.topLeft() + offset - origin,
+                     QSize(qRound(widget->width() * dpr), qRound(widget->height() * dpr)));
+    }
+    auto w = static_cast<xcb_window_t>(window);
+    // A managed client stands for its frame: the root's child holding it.
+    if (HasWmState(c, w)) {
+        for (xcb_window_t at = w;;) {
+            auto tree = x11::Reply(xcb_query_tree_reply(c, xcb_query_tree(c, at), nullptr));
+            if (!tree || !tree->parent)
+                break;
+            if (tree->parent == tree->root) {
+                w = at;
+                break;
+            }
+            at = tree->parent;
+        }
+    }
+    const QRect r = RootRect(c, w);
+    return r.isNull() ? r : r.translated(-origin);
+}
+
+} // namespace snap
