@@ -1,0 +1,32 @@
+#pragma once
+
+// The start-up splash: on screen while the program starts, then hidden (not freed) until the
+// program ends. It takes no input.
+
+#include <QWidget>
+
+class QLabel;
+
+class TSplashForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit TSplashForm(QWidget* parent = nullptr);
+    // Shows the splash and paints it at once, before the message loop runs.
+    void ShowNow();
+    // The picture behind the labels: 202 by 253 pixels with a 256-colour palette.
+    static QImage Picture();
+
+    QWidget* Image1;
+    QLabel* ProgramLabel;
+    QLabel* Version;
+    QLabel* Label8;
+    QLabel* Label6;
+    QLabel* Label15;
+    QLabel* Label7;
+    QLabel* Label10;
+    QLabel* Copyright;
+    QLabel* Label11;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+};
