@@ -71,12 +71,32 @@ char16_t FoldAscii(char16_t c)
     return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
 }
 
-bool SameName(const QString& a, const QString& b)
+// A section or key name as looked for, with its UTF-8 bytes for the common all-ASCII case: a
+// non-ASCII byte of the file then decodes to a non-ASCII character whatever the encoding, so
+// comparing bytes gives the same answer without decoding every line.
+struct Name {
+    explicit Name(const QString& s) : text(s), utf8(s.toUtf8()), ascii(utf8.size() == s.size()) {}
+    QString text;
+    QByteArray utf8;
+    bool ascii;
+};
+
+bool SameName(QByteArrayView inFile, const Name& wanted)
 {
-    if (a.size() != b.size())
+    if (wanted.ascii) {
+        if (inFile.size() != wanted.utf8.size())
+            return false;
+        for (qsizetype i = 0; i < inFile.size(); ++i)
+            if (FoldAscii(static_cast<unsigned char>(inFile[i])) !=
+                FoldAscii(static_cast<unsigned char>(wanted.utf8[i])))
+                return false;
+        return true;
+    }
+    const QString a = Decode(inFile);
+    if (a.size() != wanted.text.size())
         return false;
     for (qsizetype i = 0; i < a.size(); ++i)
-        if (FoldAscii(a[i].unicode()) != FoldAscii(b[i].unicode()))
+        if (FoldAscii(a[i].unicode()) != FoldAscii(wanted.text[i].unicode()))
             return false;
     return true;
 }
@@ -175,11 +195,11 @@ LoadResult Load(const QString& fileName, Document& doc)
 
 // The first section of that name, as the profile functions do with duplicates: index of its
 // header line and one past its last line.
-std::optional<std::pair<size_t, size_t>> FindSection(const Document& doc, const QString& section)
+std::optional<std::pair<size_t, size_t>> FindSection(const Document& doc, const Name& section)
 {
     for (size_t i = 0; i < doc.lines.size(); ++i) {
         const Line& line = doc.lines[i];
-        if (line.kind != LineKind::Section || !SameName(Decode(line.name), section))
+        if (line.kind != LineKind::Section || !SameName(line.name, section))
             continue;
         size_t end = i + 1;
         while (end < doc.lines.size() && doc.lines[end].kind != LineKind::Section)
@@ -189,12 +209,11 @@ std::optional<std::pair<size_t, size_t>> FindSection(const Document& doc, const 
     return std::nullopt;
 }
 
-std::optional<size_t> FindKey(const Document& doc, std::pair<size_t, size_t> range,
-                              const QString& key)
+std::optional<size_t> FindKey(const Document& doc, std::pair<size_t, size_t> range, const Name& key)
 {
     for (size_t i = range.first + 1; i < range.second; ++i) {
         const Line& line = doc.lines[i];
-        if (line.kind == LineKind::Key && SameName(Decode(line.name), key))
+        if (line.kind == LineKind::Key && SameName(line.name, key))
             return i;
     }
     return std::nullopt;
@@ -267,10 +286,10 @@ QString TIniFile::ReadString(const QString& section, const QString& key, const Q
     Document doc;
     if (Load(fileName_, doc) != LoadResult::Loaded)
         return def;
-    const auto range = FindSection(doc, TrimmedArg(section));
+    const auto range = FindSection(doc, Name(TrimmedArg(section)));
     if (!range)
         return def;
-    const auto at = FindKey(doc, *range, TrimmedArg(key));
+    const auto at = FindKey(doc, *range, Name(TrimmedArg(key)));
     if (!at)
         return def;
     return ValueText(doc.lines[*at].value);
@@ -306,7 +325,7 @@ void TIniFile::WriteString(const QString& section, const QString& key, const QSt
 
     const QByteArray keyLine = keyName.toUtf8() + '=' + EncodeValue(value);
     QByteArray out;
-    const auto range = FindSection(doc, sectionName);
+    const auto range = FindSection(doc, Name(sectionName));
     if (!range) {
         out = doc.data;
         if (!doc.lines.empty()) {
@@ -316,7 +335,7 @@ void TIniFile::WriteString(const QString& section, const QString& key, const QSt
                 out += doc.lineBreak;
         }
         out += '[' + sectionName.toUtf8() + ']' + doc.lineBreak + keyLine + doc.lineBreak;
-    } else if (const auto at = FindKey(doc, *range, keyName)) {
+    } else if (const auto at = FindKey(doc, *range, Name(keyName))) {
         const Line& line = doc.lines[*at];
         out = doc.data;
         out.replace(line.start, line.length, keyLine);
