@@ -284,8 +284,7 @@ TEST(RulerWidget, GraduationsAreCrispDarkColumnsOnTheBackground)
                     ASSERT_TRUE(Dark(At(img, horizontal, a, across - 1))) << "at " << a;
                 // Numbered graduations run up into the number band; the others stop short of
                 // it, so a number thinned out leaves no long mark through its neighbour.
-                const int room = std::max(3, 30 - QFontMetrics(r.font()).height() - 3);
-                const int clear = int((30 - room - 1) * scale);
+                const int clear = int((QFontMetrics(r.font()).ascent() + 2) * scale);
                 for (const TRulerTick& t : ticks) {
                     if (t.label.isEmpty())
                         EXPECT_FALSE(Dark(At(img, horizontal, t.pos, clear))) << "at " << t.pos;

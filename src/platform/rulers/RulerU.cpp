@@ -91,6 +91,7 @@ double DeviceScale(QPainter& painter)
 
 constexpr int kLabelOffset = 2; // from the graduation to its number
 constexpr int kLabelGap = 4;
+constexpr int kLabelTop = 1; // from the outer edge to the top of the numbers
 
 } // namespace
 
@@ -245,10 +246,10 @@ void TCustomRuler::paintEvent(QPaintEvent* event)
 
     const QFontMetrics fm = fontMetrics();
     const int thickness = Thickness();
-    // Shorter graduations stay clear of the numbers; the numbered ones run up beside them. A
-    // graduation left without its number stays short too, or it would cut through the number
-    // before it.
-    const int room = std::max(3, thickness - fm.height() - 3);
+    // Shorter graduations stay below the numbers (digits have no descenders, so the baseline
+    // is their lower edge); the numbered ones run up beside them. A graduation left without
+    // its number stays short too, or it would cut through the number before it.
+    const int room = std::max(3, thickness - kLabelTop - fm.ascent() - 2);
     const std::array<double, 5> lengths = {double(room), room * 0.8, room * 0.6, room * 0.45,
                                            room * 0.35};
     const double numbered = thickness - 2;
@@ -276,17 +277,16 @@ void TCustomRuler::paintEvent(QPaintEvent* event)
     painter.setPen(ink);
     painter.setFont(font());
     painter.setRenderHint(QPainter::TextAntialiasing, true);
-    const int top = 1;
     for (const TRulerTick& tick : ticks) {
         if (tick.label.isEmpty())
             continue;
         const double at = tick.pos / scale + kLabelOffset;
         if (horizontal) {
-            painter.drawText(QPointF(at, top + fm.ascent()), tick.label);
+            painter.drawText(QPointF(at, kLabelTop + fm.ascent()), tick.label);
         } else {
             // Turned a quarter to the left, its tops towards the outer edge, ending at `at`.
             painter.save();
-            painter.translate(top + fm.ascent(), at + fm.horizontalAdvance(tick.label));
+            painter.translate(kLabelTop + fm.ascent(), at + fm.horizontalAdvance(tick.label));
             painter.rotate(-90);
             painter.drawText(QPointF(0, 0), tick.label);
             painter.restore();
