@@ -235,6 +235,19 @@ TEST_F(IniFile, NamesAreCaseInsensitiveAndTheFirstDuplicateWins)
     EXPECT_EQ(ini.ReadInteger(Options, QStringLiteral("Delay Time"), 800), -7);
 }
 
+TEST_F(IniFile, NonAsciiNamesMatchInEitherEncodingAndFoldOnlyAscii)
+{
+    TIniFile ini(path_);
+    const QString name = QStringLiteral("Bilder \u00DC");
+    for (const QByteArray& header :
+         {QByteArray("[bilder \xC3\x9C]"), QByteArray("[BILDER \xDC]")}) {
+        SCOPED_TRACE(header.toStdString());
+        Put(header + "\nk=1\n");
+        EXPECT_EQ(ini.ReadInteger(name, QStringLiteral("K"), 0), 1);
+        EXPECT_EQ(ini.ReadInteger(QStringLiteral("Bilder \u00FC"), QStringLiteral("k"), 0), 0);
+    }
+}
+
 // Everything but the one line a write changes survives byte for byte: other sections, comments,
 // garbage, binary bytes, a byte-order mark and the file's own line breaks.
 TEST_F(IniFile, WritesChangeOneLineAndKeepTheRest)
