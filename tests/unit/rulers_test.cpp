@@ -191,6 +191,12 @@ TEST(RulerTicks, NonsenseInputGivesNothingOrStaysBounded)
     EXPECT_TRUE(RulerTicks(TRulerUnits::ruPixels, 96, 0, 0, 100, {0.0, 0, 0, 100}).empty());
     EXPECT_TRUE(RulerTicks(TRulerUnits::ruPixels, 96, 0, 0, 100, {NAN, 0, 0, 100}).empty());
 
+    // No room for any number: the graduations are still there.
+    const auto crowded =
+        RulerTicks(TRulerUnits::ruPixels, 96, 0, 0, 100, {1.0, INT_MAX, INT_MAX, 100});
+    EXPECT_EQ(crowded.size(), 20u);
+    EXPECT_TRUE(LabelsOf(crowded).empty());
+
     for (int start : {INT_MIN, INT_MAX}) {
         const auto ticks = RulerTicks(TRulerUnits::ruCentims, 96, start, 0, 1000);
         EXPECT_GT(ticks.size(), 200u);

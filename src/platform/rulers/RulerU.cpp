@@ -121,7 +121,7 @@ std::vector<TRulerTick> RulerTicks(TRulerUnits units, int pixelsPerInch, int sta
     const std::int64_t need = std::int64_t(layout.labelSpan) + layout.labelGap;
     const std::int64_t labelStride =
         Stride(tickStride, [&](std::int64_t c) { return c * perNumber - 1 >= double(need); });
-    if (step == 0 || labelStride == 0)
+    if (step == 0)
         return ticks;
 
     // Divisions k lie at k * perDivision - start * scale; take a division's margin either side.
@@ -129,7 +129,7 @@ std::vector<TRulerTick> RulerTicks(TRulerUnits units, int pixelsPerInch, int sta
     std::int64_t first = std::int64_t(std::floor((from + origin) / perDivision)) - 1;
     const std::int64_t last = std::int64_t(std::ceil((to + origin) / perDivision)) + 1;
     first = FloorDiv(first, step) * step;
-    ticks.reserve(std::size_t((last - first) / step + 1));
+    ticks.reserve(std::size_t(std::min<std::int64_t>((last - first) / step + 1, 4096)));
     for (std::int64_t k = first; k <= last; k += step) {
         const double exact = std::round(k * perDivision - origin);
         if (exact < from || exact >= to)
@@ -139,8 +139,8 @@ std::vector<TRulerTick> RulerTicks(TRulerUnits units, int pixelsPerInch, int sta
         TRulerTick tick;
         tick.pos = int(exact);
         tick.level = LevelOf(division, sc.divisions);
-        if (tick.level == 0 && number >= 0 && number % labelStride == 0 && tick.pos >= 0 &&
-            std::int64_t(tick.pos) + layout.labelSpan <= layout.length)
+        if (tick.level == 0 && labelStride > 0 && number >= 0 && number % labelStride == 0 &&
+            tick.pos >= 0 && std::int64_t(tick.pos) + layout.labelSpan <= layout.length)
             tick.label = QString::number(number * sc.valuePerNumber);
         ticks.push_back(std::move(tick));
     }
