@@ -24,7 +24,11 @@ xcb_screen_t* DefaultScreen()
         return nullptr;
     // Qt opens the screen that DISPLAY names; the connection does not keep its number for us.
     int number = 0;
-    if (!xcb_parse_display(nullptr, nullptr, nullptr, &number))
+    char* host = nullptr;
+    int display = 0;
+    if (xcb_parse_display(nullptr, &host, &display, &number))
+        std::free(host);
+    else
         number = 0;
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
     xcb_screen_t* first = it.rem ? it.data : nullptr;

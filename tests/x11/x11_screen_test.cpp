@@ -1,0 +1,173 @@
+// Screen reads against a real X server: known patterns painted by our own windows.
+
+#include "X11TestSupport.h"
+
+#include "platform/core/Exceptions.h"
+#include "platform/x11/X11DisplayInfo.h"
+#include "platform/x11/X11ScreenReader.h"
+
+#include <QPainter>
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <memory>
+
+using snap::TX11ScreenReader;
+
+namespace {
+
+// A colour of its own for every pixel of a 64 x 48 block.
+QRgb PatternAt(int x, int y)
+{
+    return qRgb(x * 4, y * 5, (x * 7 + y * 3) & 0xff);
+}
+
+// An unmanaged window at an exact place, painting the pattern or one colour.
+class TPatternWindow : public QWidget {
+public:
+    TPatternWindow(const QRect& r, QColor fill = QColor())
+        : QWidget(nullptr, Qt::X11BypassWindowManagerHint | Qt::FramelessWindowHint), fill_(fill)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setGeometry(r);
+        show();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        if (fill_.isValid()) {
+            p.fillRect(rect(), fill_);
+            return;
+        }
+        QImage image(size(), QImage::Format_RGB32);
+        for (int y = 0; y < height(); ++y)
+            for (int x = 0; x < width(); ++x)
+                image.setPixel(x, y, PatternAt(x, y));
+        p.drawImage(0, 0, image);
+    }
+
+private:
+    QColor fill_;
+};
+
+bool ShowsPattern(const QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if ((image.pixel(x, y) & 0xffffff) != (PatternAt(x, y) & 0xffffff))
+                return false;
+    return true;
+}
+
+class ScreenReadTest : public ::testing::TestWithParam<TX11ScreenReader::EPath> {};
+
+} // namespace
+
+TEST_P(ScreenReadTest, ReadsOurWindowPixelExactInTheScreensFormat)
+{
+    TX11ScreenReader reader(GetParam());
+    TPatternWindow window(QRect(100, 120, 64, 48));
+    QImage grabbed;
+    ASSERT_TRUE(x11test::WaitUntil([&] {
+        grabbed = reader.Grab(QRect(100, 120, 64, 48));
+        return ShowsPattern(grabbed);
+    })) << "the pattern never reached the screen";
+    EXPECT_EQ(grabbed.format(), QImage::Format_RGB32);
+    EXPECT_EQ(reader.LastGrabUsedSharedMemory(), GetParam() == TX11ScreenReader::EPath::Auto);
+
+    // One pixel is the screen pixel at its corner; a sub-rectangle starts mid-pattern.
+    const QImage one = reader.Grab(QRect(100 + 5, 120 + 7, 1, 1));
+    ASSERT_EQ(one.size(), QSize(1, 1));
+    EXPECT_EQ(one.pixel(0, 0) & 0xffffff, PatternAt(5, 7) & 0xffffff);
+    const QImage part = reader.Grab(QRect(100 + 10, 120 + 3, 13, 9));
+    ASSERT_EQ(part.size(), QSize(13, 9));
+    EXPECT_EQ(part.pixel(12, 8) & 0xffffff, PatternAt(22, 11) & 0xffffff);
+
+    // A second, larger grab after a small one (the kept segment grows).
+    const QImage whole = reader.Grab(QRect(QPoint(0, 0), reader.ScreenSize()));
+    EXPECT_EQ(whole.size(), reader.ScreenSize());
+    EXPECT_EQ(whole.pixel(100 + 63, 120 + 47) & 0xffffff, PatternAt(63, 47) & 0xffffff);
+}
+
+TEST_P(ScreenReadTest, RectanglePartlyOffScreenKeepsItsSizeAndIsBlackOutside)
+{
+    TX11ScreenReader reader(GetParam());
+    const QSize screen = reader.ScreenSize();
+    TPatternWindow topLeft(QRect(0, 0, 20, 20), Qt::green);
+    TPatternWindow bottomRight(QRect(screen.width() - 20, screen.height() - 20, 20, 20), Qt::red);
+
+    struct TCase {
+        const char* name;
+        QRect r;
+        QPoint inside;  // a pixel that shows the window
+        QPoint outside; // a pixel off the screen
+        QRgb colour;
+    };
+    const TCase cases[] = {
+        {"above and left", QRect(-10, -15, 30, 30), QPoint(12, 17), QPoint(9, 14), qRgb(0, 255, 0)},
+        {"below and right", QRect(screen.width() - 10, screen.height() - 5, 40, 25), QPoint(9, 4),
+         QPoint(10, 5), qRgb(255, 0, 0)},
+        {"wider than the screen", QRect(-50, 2, screen.width() + 100, 4), QPoint(50, 0),
+         QPoint(49, 0), qRgb(0, 255, 0)},
+    };
+    ASSERT_TRUE(x11test::WaitUntil([&] {
+        const QImage a = reader.Grab(QRect(0, 0, 1, 1));
+        const QImage b = reader.Grab(QRect(screen.width() - 1, screen.height() - 1, 1, 1));
+        return a.pixel(0, 0) == qRgb(0, 255, 0) && b.pixel(0, 0) == qRgb(255, 0, 0);
+    }));
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage image = reader.Grab(c.r);
+        ASSERT_EQ(image.size(), c.r.size());
+        EXPECT_EQ(image.pixel(c.inside), c.colour);
+        EXPECT_EQ(image.pixel(c.outside), qRgb(0, 0, 0));
+    }
+
+    const QImage away = reader.Grab(QRect(screen.width() + 100, -500, 8, 8));
+    ASSERT_EQ(away.size(), QSize(8, 8));
+    EXPECT_EQ(away.pixel(7, 7), qRgb(0, 0, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, ScreenReadTest,
+                         ::testing::Values(TX11ScreenReader::EPath::Auto,
+                                           TX11ScreenReader::EPath::CoreOnly),
+                         [](const auto& p) {
+                             return p.param == TX11ScreenReader::EPath::Auto ? "SharedMemory"
+                                                                                : "CoreRequest";
+                         });
+
+TEST(ScreenReadLimits, HugeRequestRaisesInsteadOfAllocating)
+{
+    TX11ScreenReader reader;
+    for (const QRect& r : {QRect(0, 0, 100000, 100000), QRect(0, 0, 32767, 32767),
+                           QRect(-2147483647, 0, 40000, 1)}) {
+        try {
+            reader.Grab(r);
+            ADD_FAILURE() << "no error for " << r.width() << " x " << r.height();
+        } catch (const snap::Exception& e) {
+            EXPECT_TRUE(e.Message.contains(QString::number(r.width()))) << e.what();
+        }
+    }
+}
+
+TEST(ScreenReadLimits, WaylandSessionIsRefusedClearly)
+{
+    TX11ScreenReader reader;
+    qputenv("XDG_SESSION_TYPE", "wayland");
+    try {
+        reader.Grab(QRect(0, 0, 4, 4));
+        ADD_FAILURE() << "a Wayland session was read";
+    } catch (const snap::Exception& e) {
+        EXPECT_TRUE(e.Message.contains(QLatin1String("Wayland"))) << e.what();
+    }
+    qputenv("XDG_SESSION_TYPE", "x11");
+    EXPECT_EQ(reader.Grab(QRect(0, 0, 4, 4)).size(), QSize(4, 4));
+}
+
+TEST(ScreenFacts, SizeIsThePrimaryMonitorAndDepth24Gives32BitsPerPixel)
+{
+    // The test server runs one 1280 x 1024 screen at depth 24.
+    EXPECT_EQ(TX11ScreenReader().ScreenSize(), QSize(1280, 1024));
+    EXPECT_EQ(snap::TX11DisplayInfo().BitsPerPixel(), 32);
+}
