@@ -1,0 +1,314 @@
+#include "documents/Childwin.h"
+
+#include "platform/core/PathParts.h"
+#include "platform/forms/Dialogs.h"
+#include "platform/forms/Forms.h"
+#include "platform/forms/Image.h"
+
+#include <QCloseEvent>
+#include <QMdiSubWindow>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
+#include <QToolButton>
+#include <QWheelEvent>
+#include <cmath>
+
+namespace snap {
+
+namespace {
+
+const struct {
+    TRulerUnits units;
+    TRulerUnits next;
+    const char* caption;
+    const char* hint;
+} kUnitsCycle[] = {
+    {TRulerUnits::ruPixels, TRulerUnits::ruInches, "In", "Inches"},
+    {TRulerUnits::ruInches, TRulerUnits::ruDecInches, "DI", "Decimal Inches"},
+    {TRulerUnits::ruDecInches, TRulerUnits::ruCentims, "Cm", "Centimeters"},
+    {TRulerUnits::ruCentims, TRulerUnits::ruPixels, "Pix", "Pixels"},
+};
+
+// The layout is designed at 120 pixels per inch and scaled to the display's logical dpi.
+int Scaled(int designPixels, const QWidget* w)
+{
+    const double dpi = w->logicalDpiY() > 0 ? w->logicalDpiY() : 96.0;
+    return static_cast<int>(std::lround(designPixels * dpi / 120.0));
+}
+
+} // namespace
+
+TMDIChild::TMDIChild(IChildHost& host, QWidget* parent) : QWidget(parent), host_(host)
+{
+    setObjectName(QStringLiteral("MDIChild"));
+    setWindowTitle(QStringLiteral("MDI Child"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setProperty("helpContext", 10);
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(Scaled(13, this));
+    setFont(font);
+
+    design_ = Scaled(30, this);
+
+    Image1 = new TImage(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setAccessibleName(QStringLiteral("Picture"));
+
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setAutoFillBackground(true);
+    Panel1->setBackgroundRole(QPalette::Button);
+    HRuler1 = new THRuler(Panel1);
+    HRuler1->setObjectName(QStringLiteral("HRuler1"));
+    HRuler1->SetUnits(TRulerUnits::ruPixels);
+    HRuler1->SetStart(-30);
+    Button1 = new QToolButton(Panel1);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setText(QStringLiteral("Pix"));
+    Button1->setAccessibleName(QStringLiteral("Ruler units"));
+    Button1->setAutoRaise(false);
+    connect(Button1, &QToolButton::clicked, this, [this] {
+        Application ? Application->Guard([this] { Button1Click(); }) : Button1Click();
+    });
+
+    Panel2 = new QWidget(this);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Panel2->setAutoFillBackground(true);
+    Panel2->setBackgroundRole(QPalette::Button);
+    VRuler1 = new TVRuler(Panel2);
+    VRuler1->setObjectName(QStringLiteral("VRuler1"));
+    VRuler1->SetUnits(TRulerUnits::ruPixels);
+    VRuler1->SetStart(0);
+
+    QFont rulerFont(QStringLiteral("MS Sans Serif"));
+    rulerFont.setStyleHint(QFont::SansSerif);
+    rulerFont.setPixelSize(std::max(9, Scaled(13, this) * 3 / 4));
+    for (QWidget* ruler : {static_cast<QWidget*>(HRuler1), static_cast<QWidget*>(VRuler1)}) {
+        ruler->setFont(rulerFont);
+        ruler->setBackgroundRole(QPalette::Button);
+    }
+
+    HorzScrollBar = new QScrollBar(Qt::Horizontal, this);
+    HorzScrollBar->setObjectName(QStringLiteral("HorzScrollBar"));
+    VertScrollBar = new QScrollBar(Qt::Vertical, this);
+    VertScrollBar->setObjectName(QStringLiteral("VertScrollBar"));
+    for (QScrollBar* bar : {HorzScrollBar, VertScrollBar}) {
+        bar->setTracking(true);
+        bar->hide();
+        connect(bar, &QScrollBar::valueChanged, this, [this] {
+            Image1->SetOffset(QPoint(-HorzScrollBar->value(), -VertScrollBar->value()));
+        });
+    }
+
+    // The form designer's default size, scaled from 120 dpi.
+    resize(Scaled(660, this), Scaled(401, this) - Scaled(30, this));
+    ApplyRulerVisibility(); // FormCreate
+}
+
+TMDIChild::~TMDIChild() = default;
+
+QMdiSubWindow* TMDIChild::SubWindow() const
+{
+    return qobject_cast<QMdiSubWindow*>(parentWidget());
+}
+
+int TMDIChild::LeftMargin() const
+{
+    return host_.RulersChecked() ? Panel2->width() : 0;
+}
+
+int TMDIChild::TopMargin() const
+{
+    return host_.RulersChecked() ? Panel1->height() : 0;
+}
+
+void TMDIChild::SetSizeHint()
+{
+    const TPicture& p = Image1->Picture();
+    Image1->SetHint(
+        QStringLiteral("Height: %1 pixels  Width: %2 pixels").arg(p.Height()).arg(p.Width()));
+}
+
+void TMDIChild::RangeToPicture()
+{
+    hRange_ = Image1->Picture().Width() + LeftMargin();
+    vRange_ = Image1->Picture().Height() + TopMargin();
+    Relayout();
+}
+
+void TMDIChild::FitToPicture()
+{
+    SetClientSize(
+        QSize(Image1->Picture().Width() + LeftMargin(), Image1->Picture().Height() + TopMargin()));
+    RangeToPicture();
+}
+
+QSize TMDIChild::ClientSize() const
+{
+    return size();
+}
+
+void TMDIChild::SetClientSize(const QSize& client)
+{
+    if (QMdiSubWindow* sub = SubWindow()) {
+        // The frame keeps its own size around the form.
+        const QSize frame = sub->size() - size();
+        sub->resize(client + frame);
+        if (size() != client) // a frame that refused the size (minimum sizes)
+            resize(client);
+    } else {
+        resize(client);
+    }
+    Relayout();
+}
+
+void TMDIChild::ApplyRulerVisibility()
+{
+    const bool on = host_.RulersChecked();
+    Panel1->setVisible(on);
+    Panel2->setVisible(on);
+    Relayout();
+}
+
+void TMDIChild::FormShow()
+{
+    ApplyRulerVisibility();
+}
+
+void TMDIChild::FormActivate()
+{
+    host_.SetImageNamePanel(ExtractFileName(windowTitle()));
+    FormResize();
+}
+
+void TMDIChild::FormResize()
+{
+    HRuler1->resize(Panel1->width(), HRuler1->height());
+    VRuler1->resize(VRuler1->width(), Panel2->height());
+}
+
+void TMDIChild::Button1Click()
+{
+    for (const auto& step : kUnitsCycle) {
+        if (step.units != HRuler1->Units())
+            continue;
+        HRuler1->SetUnits(step.next);
+        VRuler1->SetUnits(step.next);
+        Button1->setText(QString::fromLatin1(step.caption));
+        HRuler1->SetHint(QString::fromLatin1(step.hint));
+        VRuler1->SetHint(QString::fromLatin1(step.hint));
+        return;
+    }
+}
+
+bool TMDIChild::FormCloseQuery()
+{
+    host_.SetCurrentImageName(windowTitle());
+    if (host_.ForceCloseChecked())
+        return true;
+    const int answer =
+        MessageDlg(QStringLiteral("'%1' has been modified, save?").arg(windowTitle()),
+                   TMsgDlgType::mtConfirmation, mbYes | mbNo | mbCancel, 0);
+    if (answer == mrCancel)
+        return false;
+    if (answer == mrYes) {
+        // A failed save is shown and keeps the window open.
+        bool saved = false;
+        Application->Guard([&] {
+            host_.SaveChild(this);
+            saved = true;
+        });
+        return saved;
+    }
+    return true;
+}
+
+void TMDIChild::closeEvent(QCloseEvent* event)
+{
+    if (closing_) {
+        event->accept();
+        return;
+    }
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    // The close action "free": destroyed once the command that closed it has returned.
+    closing_ = true;
+    if (QMdiSubWindow* sub = SubWindow()) {
+        sub->setProperty("snapClosing", true);
+        sub->setAttribute(Qt::WA_DeleteOnClose, true);
+    } else {
+        setAttribute(Qt::WA_DeleteOnClose, true);
+    }
+    event->accept();
+    if (Screen)
+        Screen->NotifyActiveFormChange();
+}
+
+void TMDIChild::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    Relayout();
+}
+
+void TMDIChild::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    FormShow();
+}
+
+void TMDIChild::wheelEvent(QWheelEvent* event)
+{
+    QScrollBar* bar = (event->modifiers() & Qt::ShiftModifier) || !VertScrollBar->isVisible()
+                          ? HorzScrollBar
+                          : VertScrollBar;
+    if (!bar->isVisible())
+        return QWidget::wheelEvent(event);
+    const QPoint delta = event->angleDelta();
+    const int steps = (delta.y() != 0 ? delta.y() : delta.x()) / 120 * 3;
+    bar->setValue(bar->value() - steps * bar->singleStep());
+    event->accept();
+}
+
+void TMDIChild::Relayout()
+{
+    const bool rulers = Panel1->isVisibleTo(this);
+    const int top = rulers ? design_ : 0;
+    const int left = rulers ? design_ : 0;
+    const int ext = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+
+    // A bar shows while its range exceeds the client extent; one bar can make the other needed.
+    bool h = false;
+    bool v = false;
+    for (int pass = 0; pass < 2; ++pass) {
+        h = hRange_ > width() - (v ? ext : 0);
+        v = vRange_ > height() - (h ? ext : 0);
+    }
+    const int cw = width() - (v ? ext : 0);
+    const int ch = height() - (h ? ext : 0);
+
+    Panel1->setGeometry(0, 0, cw, top);
+    Button1->setGeometry(0, 0, design_, design_);
+    HRuler1->setGeometry(2, 0, HRuler1->width() > 0 ? HRuler1->width() : cw, design_);
+    Panel2->setGeometry(0, top, left, std::max(0, ch - top));
+    VRuler1->setGeometry(0, 0, design_, VRuler1->height() > 0 ? VRuler1->height() : ch);
+    Button1->raise();
+    Image1->setGeometry(left, top, std::max(0, cw - left), std::max(0, ch - top));
+
+    HorzScrollBar->setVisible(h);
+    VertScrollBar->setVisible(v);
+    HorzScrollBar->setGeometry(0, height() - ext, cw, ext);
+    VertScrollBar->setGeometry(width() - ext, 0, ext, ch);
+    HorzScrollBar->setRange(0, std::max(0, hRange_ - cw));
+    HorzScrollBar->setPageStep(std::max(1, cw));
+    HorzScrollBar->setSingleStep(16);
+    VertScrollBar->setRange(0, std::max(0, vRange_ - ch));
+    VertScrollBar->setPageStep(std::max(1, ch));
+    VertScrollBar->setSingleStep(16);
+    Image1->SetOffset(QPoint(-HorzScrollBar->value(), -VertScrollBar->value()));
+    FormResize();
+}
+
+} // namespace snap

@@ -1,0 +1,89 @@
+#pragma once
+
+// The image window: one picture at its natural size, rulers along its top and left edges, a
+// units button where they meet, and the close question.
+
+#include "platform/rulers/RulerU.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QMdiSubWindow;
+class QScrollBar;
+class QToolButton;
+
+namespace snap {
+
+class TImage;
+class TMDIChild;
+
+// What an image window needs of the main window that holds it.
+class IChildHost {
+public:
+    virtual ~IChildHost() = default;
+    virtual bool RulersChecked() const = 0;
+    virtual bool ForceCloseChecked() const = 0;
+    virtual void SetImageNamePanel(const QString& text) = 0;
+    virtual void SetCurrentImageName(const QString& name) = 0;
+    // Applies the Save rule to this window; raises on failure.
+    virtual void SaveChild(TMDIChild* child) = 0;
+};
+
+class TMDIChild : public QWidget {
+    Q_OBJECT
+public:
+    TMDIChild(IChildHost& host, QWidget* parent = nullptr);
+    ~TMDIChild() override;
+
+    TImage* Image1 = nullptr;
+    QWidget* Panel1 = nullptr;
+    THRuler* HRuler1 = nullptr;
+    QToolButton* Button1 = nullptr;
+    QWidget* Panel2 = nullptr;
+    TVRuler* VRuler1 = nullptr;
+    QScrollBar* HorzScrollBar = nullptr;
+    QScrollBar* VertScrollBar = nullptr;
+
+    QString Caption() const { return windowTitle(); }
+    void SetCaption(const QString& caption) { setWindowTitle(caption); }
+
+    // The frame around it inside the main window's client area.
+    QMdiSubWindow* SubWindow() const;
+    // True from the moment its close went ahead until it is destroyed.
+    bool Closing() const { return closing_; }
+
+    void SetSizeHint();
+    void RangeToPicture();
+    void FitToPicture();
+    // Client size of the form (panels, picture and scroll bars together).
+    QSize ClientSize() const;
+    void SetClientSize(const QSize& size);
+    int HorzRange() const { return hRange_; }
+    int VertRange() const { return vRange_; }
+    // The ruler margins of the moment: the panels' sizes while the Rulers switch is on.
+    int LeftMargin() const;
+    int TopMargin() const;
+
+    void FormShow();
+    void FormActivate();
+    void FormResize();
+    void Button1Click();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    bool FormCloseQuery();
+    void Relayout();
+    void ApplyRulerVisibility();
+    IChildHost& host_;
+    int design_ = 30;
+    int hRange_ = 0;
+    int vRange_ = 0;
+    bool closing_ = false;
+};
+
+} // namespace snap

@@ -1,0 +1,352 @@
+// Creation, activation, closing, settings, command state and hints of the main window.
+
+#include "shell/Main.h"
+
+#include "platform/core/Exceptions.h"
+#include "platform/core/IniFiles.h"
+#include "platform/core/PathParts.h"
+#include "platform/forms/FileDialogs.h"
+#include "platform/forms/Forms.h"
+#include "platform/forms/StatusBar.h"
+#include "platform/forms/SystemMenu.h"
+#include "platform/toolbars/XToolBar.h"
+#include "resources/Glyphs.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDir>
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScreen>
+#include <QStatusTipEvent>
+#include <QSystemTrayIcon>
+#include <QToolButton>
+
+namespace snap {
+
+TMainForm* MainForm = nullptr;
+
+namespace {
+
+const QString kSection = QStringLiteral("Program Options");
+
+// The document commands that exist only while an image window is open.
+const char* const kDocumentItems[] = {
+    "FileCloseItem",
+    "CloseAll1",
+    "ForceClose1",
+    "FileSaveItem",
+    "FileSaveAsItem",
+    "Information1",
+    "Print1",
+    "CopyItem",
+    "PasteItem",
+    "Rulers1",
+    "WindowCascadeItem",
+    "TileHorzontallyItem",
+    "TileVerticallyItem",
+    "WindowArrangeItem",
+    "WindowMinimizeItem",
+    "WindowNextItem",
+    "WindowPreviousItem",
+};
+const char* const kDocumentButtons[] = {
+    "SaveBtn",       "SpeedButton22", "CopyBtn",       "PasteBtn",      "SpeedButton23",
+    "SpeedButton12", "SpeedButton28", "SpeedButton15", "SpeedButton16", "SpeedButton17",
+    "SpeedButton18", "SpeedButton8",  "SpeedButton9",
+};
+
+} // namespace
+
+TMainForm::TMainForm(TPlatformServices services, QWidget* parent)
+    : QMainWindow(parent), services_(std::move(services))
+{
+    MainForm = this;
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QStringLiteral("Snapholme32 Lite"));
+    setWindowIcon(ProgramIcon());
+    setProperty("helpContext", 110);
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(10);
+    setFont(font);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+
+    if (services_.Screen && Screen)
+        Screen->SetSizeSource([screen = services_.Screen] { return screen->ScreenSize(); });
+
+    CreateComponents();
+    connect(ClientArea, &QMdiArea::subWindowActivated, this, &TMainForm::SubWindowActivated);
+    connect(Screen, &TScreen::ActiveFormChanged, this, &TMainForm::ActiveFormChanged);
+    Application->Guard([this] { FormCreate(); });
+}
+
+TMainForm::~TMainForm()
+{
+    FormDestroy();
+    if (MainForm == this)
+        MainForm = nullptr;
+}
+
+QString TMainForm::SettingsFile() const
+{
+    return Application->ExeFolder() + QStringLiteral("Snapholme.Ini");
+}
+
+void TMainForm::FormCreate()
+{
+    CaptureDelay(2000);
+
+    TaskbarMenu->InsertMenu(5, 901, QString());
+    TaskbarMenu->InsertMenu(6, 1000, QStringLiteral("&Always On Top"));
+    TaskbarMenu->InsertMenu(7, 901, QString());
+    TaskbarMenu->InsertMenu(8, 1001, QStringLiteral("Capture &Desktop"));
+    TaskbarMenu->InsertMenu(9, 1002, QStringLiteral("Capture &Rectangle"));
+    TaskbarMenu->InsertMenu(10, 1003, QStringLiteral("Capture &Object"));
+    TaskbarMenu->InsertMenu(11, 1004, QStringLiteral("Capture &Icon"));
+
+    SystemMenu->InsertMenu(6, 1000, QStringLiteral("&Always On Top"));
+    SystemMenu->InsertMenu(7, 901, QString());
+    SystemMenu->InsertMenu(8, 1001, QStringLiteral("Capture &Desktop"));
+    SystemMenu->InsertMenu(9, 1002, QStringLiteral("Capture &Rectangle"));
+    SystemMenu->InsertMenu(10, 1003, QStringLiteral("Capture &Object"));
+    SystemMenu->InsertMenu(11, 1004, QStringLiteral("Capture &Icon"));
+    SystemMenu->InsertMenu(12, 901, QString());
+
+    Application->OnMessage = [this](TMessage& msg, bool& handled) {
+        wmHandleMessages(msg, handled);
+    };
+
+    const int h = Screen->Height();
+    resize(720, h - h / 3);
+
+    Application->OnHint = [this] { DisplayHint(); };
+    Screen->OnActiveFormChange = [this] { UpdateMenuItems(); };
+    ImageCount = 0;
+    StatusBar->SetPanelText(1, (Application->ExeFolder() + QStringLiteral("Images")).toLower());
+    StatusBar->SetPanelText(2, QStringLiteral("No Image"));
+    OpenDialog1->FileName.clear();
+    OpenDialog1->FilterIndex = 1;
+
+    if (TrayIcon && QSystemTrayIcon::isSystemTrayAvailable())
+        TrayIcon->show();
+}
+
+void TMainForm::FormActivate()
+{
+    LoadSettings();
+    if (!activatedOnce_) {
+        activatedOnce_ = true;
+        OpenDialog1->InitialDir = FileDirectory;
+    }
+}
+
+void TMainForm::FormClose(bool& allowed)
+{
+    allowed = false;
+    SaveSettings();
+    allowed = true;
+}
+
+void TMainForm::FormDestroy()
+{
+    if (destroyed_)
+        return;
+    destroyed_ = true;
+    if (Screen)
+        Screen->OnActiveFormChange = nullptr;
+    if (Application)
+        Application->Guard([this] { SaveSettings(); });
+}
+
+void TMainForm::LoadSettings()
+{
+    TIniFile ini(SettingsFile());
+    ProgramDirectory = ini.ReadString(kSection, QStringLiteral("Program Directory"),
+                                      QDir::homePath() + "/capture");
+    FileDirectory = ini.ReadString(kSection, QStringLiteral("File Directory"),
+                                   QDir::homePath() + "/capture/images");
+    DelayTime = ini.ReadInteger(kSection, QStringLiteral("Delay Time"), 800);
+    AutoSave = ini.ReadBool(kSection, QStringLiteral("Auto Save"), true);
+}
+
+void TMainForm::SaveSettings()
+{
+    TIniFile ini(SettingsFile());
+    ini.WriteString(kSection, QStringLiteral("Program Directory"), ProgramDirectory);
+    ini.WriteString(kSection, QStringLiteral("File Directory"), FileDirectory);
+    ini.WriteInteger(kSection, QStringLiteral("Delay Time"), DelayTime);
+    ini.WriteBool(kSection, QStringLiteral("Auto Save"), AutoSave);
+}
+
+void TMainForm::CaptureDelay(std::int32_t milliseconds)
+{
+    const std::uint32_t start = Application->GetTickCount();
+    for (;;) {
+        Application->ProcessMessages();
+        // Unsigned difference: the wrap of the tick count does not disturb the wait.
+        const std::uint32_t elapsed = Application->GetTickCount() - start;
+        if (static_cast<std::int64_t>(elapsed) >= milliseconds)
+            return;
+        Application->Clock().WaitForEvents(static_cast<std::uint32_t>(milliseconds) - elapsed);
+    }
+}
+
+void TMainForm::UpdateMenuItems()
+{
+    const bool any = MDIChildCount() > 0;
+    for (const char* name : kDocumentItems)
+        if (QAction* a = Item(name))
+            a->setEnabled(any);
+    for (const char* name : kDocumentButtons)
+        if (QToolButton* b = Button(name))
+            b->setEnabled(any);
+}
+
+void TMainForm::DisplayHint()
+{
+    StatusBar->SetPanelText(0, Application->Hint());
+}
+
+bool TMainForm::event(QEvent* e)
+{
+    if (e->type() == QEvent::StatusTip) {
+        Application->SetHint(static_cast<QStatusTipEvent*>(e)->tip());
+        return true;
+    }
+    return QMainWindow::event(e);
+}
+
+void TMainForm::showEvent(QShowEvent* e)
+{
+    QMainWindow::showEvent(e);
+    if (shownOnce_)
+        return;
+    shownOnce_ = true;
+    if (const QScreen* s = QGuiApplication::primaryScreen()) {
+        const QRect g = s->geometry();
+        move(g.x() + (g.width() - width()) / 2, g.y() + (g.height() - height()) / 2);
+    }
+}
+
+void TMainForm::closeEvent(QCloseEvent* e)
+{
+    // Every image window's close question first; one refusal keeps everything open.
+    const int n = MDIChildCount();
+    QList<QPointer<TMDIChild>> children;
+    for (int i = 0; i < n; ++i)
+        children.append(MDIChildren(i));
+    for (const auto& child : children) {
+        if (!child || child->Closing())
+            continue;
+        if (QMdiSubWindow* sub = child->SubWindow(); sub && !sub->close()) {
+            e->ignore();
+            return;
+        }
+    }
+    bool allowed = false;
+    Application->Guard([&] { FormClose(allowed); });
+    if (!allowed) {
+        e->ignore();
+        return;
+    }
+    e->accept();
+}
+
+void TMainForm::ActiveFormChanged(QWidget* now, QWidget* before)
+{
+    if (now == this && before != this)
+        Application->Guard([this] { FormActivate(); });
+    if (auto* child = qobject_cast<TMDIChild*>(now); child && now != before)
+        Application->Guard([child] { child->FormActivate(); });
+}
+
+void TMainForm::SubWindowActivated(QMdiSubWindow* sub)
+{
+    if (sub) {
+        history_.removeAll(sub);
+        history_.prepend(sub);
+    }
+    Screen->NotifyActiveFormChange();
+}
+
+int TMainForm::MDIChildCount() const
+{
+    int n = 0;
+    for (QMdiSubWindow* sub : ClientArea->subWindowList())
+        if (auto* child = qobject_cast<TMDIChild*>(sub->widget()); child && !child->Closing())
+            ++n;
+    return n;
+}
+
+TMDIChild* TMainForm::MDIChildren(int index) const
+{
+    QList<TMDIChild*> list;
+    auto add = [&list](QMdiSubWindow* sub) {
+        auto* child = sub ? qobject_cast<TMDIChild*>(sub->widget()) : nullptr;
+        if (child && !child->Closing() && !list.contains(child))
+            list.append(child);
+    };
+    add(ClientArea->activeSubWindow());
+    for (const auto& sub : history_)
+        add(sub);
+    for (QMdiSubWindow* sub : ClientArea->subWindowList(QMdiArea::CreationOrder))
+        add(sub);
+    return list.value(index);
+}
+
+TMDIChild* TMainForm::ActiveMDIChild() const
+{
+    QMdiSubWindow* sub = ClientArea->activeSubWindow();
+    auto* child = sub ? qobject_cast<TMDIChild*>(sub->widget()) : nullptr;
+    return child && !child->Closing() ? child : nullptr;
+}
+
+void TMainForm::CreateImageWindow(const QString& caption)
+{
+    auto* child = new TMDIChild(*this);
+    QMdiSubWindow* sub = ClientArea->addSubWindow(child);
+    sub->setAttribute(Qt::WA_DeleteOnClose, false);
+    sub->setWindowIcon(ProgramIcon());
+    created_.append(sub);
+    connect(sub, &QObject::destroyed, this, [this] { Screen->NotifyActiveFormChange(); });
+    sub->show();
+    ClientArea->setActiveSubWindow(sub);
+    NewChild = child;
+    child->SetCaption(caption);
+    StatusBar->SetPanelText(2, ExtractFileName(caption));
+}
+
+void TMainForm::Centre()
+{
+    move((Screen->Width() - width()) / 2, (Screen->Height() - height()) / 2);
+}
+
+bool TMainForm::RulersChecked() const
+{
+    return Item("Rulers1")->isChecked();
+}
+
+bool TMainForm::ForceCloseChecked() const
+{
+    return Item("ForceClose1")->isChecked();
+}
+
+void TMainForm::SetImageNamePanel(const QString& text)
+{
+    StatusBar->SetPanelText(2, text);
+}
+
+void TMainForm::SetCurrentImageName(const QString& name)
+{
+    CurrentImageName = name;
+}
+
+void TMainForm::SaveChild(TMDIChild* child)
+{
+    Save(child);
+}
+
+} // namespace snap

@@ -1,0 +1,186 @@
+#pragma once
+
+// The main frame window: menus, toolbars, status bar, the image windows and the shared state.
+
+#include "documents/Childwin.h"
+#include "platform/services/PlatformServices.h"
+
+#include <QList>
+#include <QMainWindow>
+#include <QPointer>
+#include <cstdint>
+#include <memory>
+
+class QAction;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QSystemTrayIcon;
+class QToolButton;
+
+namespace snap {
+
+class TDocks;
+class TFileDialog;
+class TOpenDialog;
+class TSaveDialog;
+class TStatusBar;
+class TSystemMenu;
+class TXToolBar;
+struct TMessage;
+
+class TMainForm : public QMainWindow, public IChildHost {
+    Q_OBJECT
+public:
+    explicit TMainForm(TPlatformServices services, QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // Shared state.
+    std::int32_t DelayTime = 0;
+    QString ProgramDirectory;
+    QString FileDirectory;
+    bool AutoSave = false;
+    std::int32_t ImageCount = 0;
+    QString CurrentImageName;
+    QPointer<TMDIChild> NewChild;
+    bool OnTop = false;
+
+    QString SettingsFile() const;
+    void CaptureDelay(std::int32_t milliseconds);
+    void CreateImageWindow(const QString& caption);
+
+    // The image windows: index 0 the active one, then the most recently active first.
+    int MDIChildCount() const;
+    TMDIChild* MDIChildren(int index) const;
+    TMDIChild* ActiveMDIChild() const;
+
+    // Components.
+    QMdiArea* ClientArea = nullptr;
+    TStatusBar* StatusBar = nullptr;
+    TDocks* Docks1 = nullptr;
+    TDocks* Docks2 = nullptr;
+    TDocks* Docks3 = nullptr;
+    TDocks* Docks4 = nullptr;
+    TXToolBar* XToolBar1 = nullptr;
+    TXToolBar* XToolBar2 = nullptr;
+    TXToolBar* XToolBar3 = nullptr;
+    TXToolBar* XToolBar4 = nullptr;
+    TXToolBar* XToolBar5 = nullptr;
+    TSystemMenu* SystemMenu = nullptr;  // the main window's own
+    TSystemMenu* TaskbarMenu = nullptr; // the taskbar button's (the tray icon's)
+    QSystemTrayIcon* TrayIcon = nullptr;
+    QToolButton* SystemMenuButton = nullptr;
+    std::unique_ptr<TOpenDialog> OpenDialog1;
+    std::unique_ptr<TSaveDialog> SaveDialog1;
+
+    // Menu items and toolbar buttons by the names the rest of the program uses.
+    QAction* Item(const char* name) const;
+    QToolButton* Button(const char* name) const;
+    QMenu* Menu(const char* name) const;
+
+    const TPlatformServices& Services() const { return services_; }
+
+    // IChildHost
+    bool RulersChecked() const override;
+    bool ForceCloseChecked() const override;
+    void SetImageNamePanel(const QString& text) override;
+    void SetCurrentImageName(const QString& name) override;
+    void SaveChild(TMDIChild* child) override;
+
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    // Building (MainComponents.cpp).
+    void CreateComponents();
+    void CreateMenus();
+    void CreateToolBars();
+    void CreateSystemMenus();
+    void WireCommands();
+
+    // Creation, activation, settings, command state (Main.cpp).
+    void FormCreate();
+    void FormActivate();
+    void FormClose(bool& allowed);
+    void FormDestroy();
+    void LoadSettings();
+    void SaveSettings();
+    void UpdateMenuItems();
+    void DisplayHint();
+    void ActiveFormChanged(QWidget* now, QWidget* before);
+    void SubWindowActivated(QMdiSubWindow* sub);
+    void Centre();
+
+    // System menus (MainSystem.cpp).
+    void wmHandleMessages(TMessage& msg, bool& handled);
+    void ToggleOnTop();
+
+    // File menu (MainFile.cpp).
+    void FileNewItemClick();
+    void FileOpenItemClick();
+    void FileCloseItemClick();
+    void FileSaveItemClick();
+    void FileSaveAsItemClick();
+    void Information1Click();
+    void Print1Click();
+    void PrintSetup1Click();
+    void FileExitItemClick();
+    void Save(TMDIChild* child);
+
+    // Edit menu (MainEdit.cpp).
+    void CopyItemClick();
+    void PasteItemClick();
+    void ShowConfig1Click();
+    void ToolBars1Click();
+    void Rulers1Click();
+
+    // Image menu (MainCapture.cpp).
+    void Desktop1Click();
+    void Area1Click();
+    void CaptureWindowClick();
+    void CaptureIcon1Click();
+
+    // Window menu (MainWindows.cpp).
+    void WindowCascadeItemClick();
+    void TileHorzontallyItemClick();
+    void TileVerticallyItemClick();
+    void WindowArrangeItemClick();
+    void WindowMinimizeItemClick();
+    void WindowNextItemClick();
+    void WindowPreviousItemClick();
+    void CloseAll1Click();
+    void ForceClose1Click();
+    void ActivateNeighbour(int step);
+
+    // Help menu (MainHelp.cpp).
+    void Contents1Click();
+    void SpeedButton4Click();
+    void HelpAboutItemClick();
+    void Components1Click();
+
+    // Toolbars (MainToolBars.cpp).
+    void XToolBar1DockChanged();
+    void XToolBar2DockChanged();
+    void XToolBar3DockChanged();
+    void XToolBar4DockChanged();
+    void XToolBar5DockChanged();
+    void DockChanged(TXToolBar* bar);
+
+    TPlatformServices services_;
+    QList<TDocks*> docks_;
+    QList<QPointer<QMdiSubWindow>> history_; // most recently active first
+    QList<QPointer<QMdiSubWindow>> created_; // creation order, for Next and Previous
+    bool activatedOnce_ = false;
+    bool shownOnce_ = false;
+    bool destroyed_ = false;
+
+public:
+    enum class TileMode { Horizontal, Vertical };
+    TileMode CurrentTileMode = TileMode::Horizontal;
+};
+
+extern TMainForm* MainForm;
+
+} // namespace snap

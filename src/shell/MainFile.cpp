@@ -1,0 +1,85 @@
+// The File menu: New, Close, Save, Save As, Information, printing and Exit.
+
+#include "shell/Main.h"
+
+#include "platform/core/Exceptions.h"
+#include "platform/core/PathParts.h"
+#include "platform/core/SafeMath.h"
+#include "platform/forms/Dialogs.h"
+#include "platform/forms/Image.h"
+#include "platform/forms/StatusBar.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMdiSubWindow>
+
+namespace snap {
+
+void TMainForm::FileNewItemClick()
+{
+    ImageCount = CheckedAdd(ImageCount, 1);
+    CurrentImageName = FileDirectory + QStringLiteral("/Unnamed ") + QString::number(ImageCount);
+    CreateImageWindow(CurrentImageName);
+}
+
+void TMainForm::FileOpenItemClick() {}
+
+void TMainForm::FileCloseItemClick()
+{
+    TMDIChild* child = ActiveMDIChild();
+    if (!child)
+        return;
+    child->SubWindow()->close();
+    if (child->Closing() && MDIChildCount() == 0) {
+        ImageCount = 0;
+        StatusBar->SetPanelText(2, QStringLiteral("No Image"));
+    }
+}
+
+void TMainForm::FileSaveItemClick()
+{
+    if (TMDIChild* child = ActiveMDIChild())
+        Save(child);
+}
+
+void TMainForm::Save(TMDIChild* child)
+{
+    const QString caption = child->Caption();
+    QString base = ExtractFileName(caption);
+    const QString ext = ExtractFileExt(caption);
+    if (!ext.isEmpty()) {
+        const qsizetype at = base.indexOf(ext);
+        if (at >= 0)
+            base.remove(at, ext.size());
+    }
+    CurrentImageName = FileDirectory + QLatin1Char('/') + base + QStringLiteral(".bmp");
+    const TPicture& picture = child->Image1->Picture();
+    if (QFileInfo::exists(CurrentImageName)) {
+        if (MessageDlg(CurrentImageName + QStringLiteral(" exists, Delete?"),
+                       TMsgDlgType::mtInformation, mbYes | mbNo, 0) != mrYes)
+            return;
+        // The old file is replaced only once the new one is completely written; an empty
+        // picture writes nothing, so the confirmed delete is all that happens.
+        if (picture.Empty() && !QFile::remove(CurrentImageName))
+            throw EFCreateError(CurrentImageName);
+    }
+    picture.SaveToFile(CurrentImageName);
+    child->SetCaption(CurrentImageName);
+    StatusBar->SetPanelText(1, ExtractFilePath(CurrentImageName));
+    StatusBar->SetPanelText(2, ExtractFileName(CurrentImageName));
+}
+
+void TMainForm::FileSaveAsItemClick() {}
+
+void TMainForm::Information1Click() {}
+
+void TMainForm::Print1Click() {}
+
+void TMainForm::PrintSetup1Click() {}
+
+void TMainForm::FileExitItemClick()
+{
+    close();
+}
+
+} // namespace snap

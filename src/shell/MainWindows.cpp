@@ -1,0 +1,103 @@
+// The Window menu, Close All and Force Close.
+
+#include "shell/Main.h"
+
+#include "platform/core/PathParts.h"
+#include "platform/forms/MdiLayout.h"
+#include "platform/forms/StatusBar.h"
+
+#include <QAction>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+namespace snap {
+
+namespace {
+QList<QMdiSubWindow*> Frames(const TMainForm& form)
+{
+    QList<QMdiSubWindow*> frames;
+    for (int i = 0; i < form.MDIChildCount(); ++i)
+        frames.append(form.MDIChildren(i)->SubWindow());
+    return frames;
+}
+} // namespace
+
+void TMainForm::WindowCascadeItemClick()
+{
+    Cascade(ClientArea, Frames(*this));
+}
+
+void TMainForm::TileHorzontallyItemClick()
+{
+    CurrentTileMode = TileMode::Horizontal;
+    TileHorizontally(ClientArea, Frames(*this));
+}
+
+void TMainForm::TileVerticallyItemClick()
+{
+    CurrentTileMode = TileMode::Vertical;
+    TileVertically(ClientArea, Frames(*this));
+}
+
+void TMainForm::WindowArrangeItemClick()
+{
+    ArrangeIcons(ClientArea, Frames(*this));
+}
+
+void TMainForm::WindowMinimizeItemClick()
+{
+    const QList<QMdiSubWindow*> frames = Frames(*this);
+    for (auto i = frames.size() - 1; i >= 0; --i)
+        frames.at(i)->showMinimized();
+}
+
+void TMainForm::WindowNextItemClick()
+{
+    ActivateNeighbour(+1);
+}
+
+void TMainForm::WindowPreviousItemClick()
+{
+    ActivateNeighbour(-1);
+}
+
+void TMainForm::ActivateNeighbour(int step)
+{
+    TMDIChild* active = ActiveMDIChild();
+    if (!active)
+        return;
+    // A fixed cycle (the order the windows were made in), so every window is visited in turn.
+    QList<QMdiSubWindow*> cycle;
+    for (const auto& sub : std::as_const(created_))
+        if (sub && !sub->property("snapClosing").toBool())
+            cycle.append(sub);
+    const auto n = cycle.size();
+    const auto at = cycle.indexOf(active->SubWindow());
+    if (n == 0 || at < 0)
+        return;
+    ClientArea->setActiveSubWindow(cycle.at(((at + step) % n + n) % n));
+    if (TMDIChild* now = ActiveMDIChild())
+        StatusBar->SetPanelText(2, ExtractFileName(now->Caption()));
+}
+
+void TMainForm::CloseAll1Click()
+{
+    const int n = MDIChildCount();
+    QList<QPointer<TMDIChild>> children;
+    for (int i = 0; i < n; ++i)
+        children.append(MDIChildren(i));
+    for (int i = n - 1; i >= 0; --i) {
+        if (TMDIChild* child = children.at(i); child && !child->Closing())
+            child->SubWindow()->close();
+        if (i == 0)
+            ImageCount = 0;
+    }
+}
+
+void TMainForm::ForceClose1Click()
+{
+    QAction* item = Item("ForceClose1");
+    item->setChecked(!item->isChecked());
+}
+
+} // namespace snap

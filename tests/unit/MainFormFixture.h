@@ -1,0 +1,123 @@
+#pragma once
+
+// A real main window on a temporary program folder, with fake platform services, a fake clock,
+// and the message and file dialog seams installed.
+
+#include "platform/forms/Dialogs.h"
+#include "platform/forms/FileDialogs.h"
+#include "platform/forms/Forms.h"
+#include "platform/forms/StatusBar.h"
+#include "platform/services/FakeServices.h"
+#include "shell/Main.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace snaptest {
+
+// Time passes only when the program waits, so long waits cost nothing.
+class TFakeClock : public snap::IClock {
+public:
+    explicit TFakeClock(std::uint32_t start = 1000) : now(start) {}
+    std::uint32_t Tick() override { return now; }
+    void WaitForEvents(std::uint32_t ms) override
+    {
+        waits.append(ms);
+        now += ms;
+        QCoreApplication::processEvents();
+    }
+    std::uint32_t now;
+    QList<std::uint32_t> waits;
+};
+
+class MainFormTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        app = std::make_unique<snap::TApplication>();
+        screen = std::make_unique<snap::TScreen>();
+        app->Title = QStringLiteral("Snapholme");
+        app->SetExeName(folder.path() + QStringLiteral("/snapholme32"));
+        auto c = std::make_unique<TFakeClock>();
+        clock = c.get();
+        app->SetClock(std::move(c));
+        snap::TMessageSeam::Install();
+        snap::TFileDialogSeam::Install();
+        fakes = std::make_unique<snap::TFakeServices>();
+        BeforeCreate();
+        form = std::make_unique<snap::TMainForm>(fakes->services);
+        form->show();
+        form->activateWindow();
+        Pump(5);
+    }
+
+    void TearDown() override
+    {
+        Destroy();
+        snap::TMessageSeam::Remove();
+        snap::TFileDialogSeam::Remove();
+        screen.reset();
+        app.reset();
+    }
+
+    virtual void BeforeCreate() {}
+
+    void Destroy()
+    {
+        if (form) {
+            form->hide();
+            form.reset();
+        }
+        Pump();
+    }
+
+    // Runs a menu item exactly as a click on it does.
+    void Click(const char* item)
+    {
+        QAction* a = form->Item(item);
+        ASSERT_NE(a, nullptr) << item;
+        ASSERT_TRUE(a->isEnabled()) << item << " is disabled";
+        a->trigger();
+        Pump();
+    }
+    void Press(const char* button)
+    {
+        QToolButton* b = form->Button(button);
+        ASSERT_NE(b, nullptr) << button;
+        b->click();
+        Pump();
+    }
+
+    QString Panel(int i) const { return form->StatusBar->PanelText(i); }
+    QString Ini() const { return folder.path() + QStringLiteral("/Snapholme.Ini"); }
+    void WriteIni(const QByteArray& text)
+    {
+        QFile f(Ini());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    QByteArray ReadIni() const
+    {
+        QFile f(Ini());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    QList<snap::TShownMessage>& Shown() { return snap::TMessageSeam::Shown(); }
+
+    QTemporaryDir folder;
+    std::unique_ptr<snap::TApplication> app;
+    std::unique_ptr<snap::TScreen> screen;
+    TFakeClock* clock = nullptr;
+    std::unique_ptr<snap::TFakeServices> fakes;
+    std::unique_ptr<snap::TMainForm> form;
+};
+
+} // namespace snaptest
