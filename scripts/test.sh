@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Sets everything up, builds with warnings as errors, and runs every test: the offscreen tests,
+# the X11 tests under Xvfb (with and without a window manager), and a short run of each fuzzer.
+set -uo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=$here/build
+status=0
+
+bash "$here/scripts/setup-deps.sh" || exit 1
+bash "$here/scripts/build.sh" "$build" || exit 1
+
+echo "== offscreen tests"
+ctest --test-dir "$build" -L offscreen --output-on-failure -j "$(nproc)" || status=1
+
+echo "== X11 tests"
+bash "$here/scripts/run-x11-tests.sh" "$build" || status=1
+
+if ls "$here"/fuzz/*_fuzz.cpp >/dev/null 2>&1; then
+  echo "== fuzz smoke"
+  bash "$here/scripts/fuzz.sh" --smoke || status=1
+fi
+
+if [ "$status" -ne 0 ]; then echo "SOME TESTS FAILED" >&2; fi
+exit "$status"
