@@ -1,0 +1,25 @@
+#pragma once
+
+// Helpers shared by the EMF and WMF record decoders.
+
+#include <QImage>
+#include <QPainterPath>
+#include <QString>
+
+#include "platform/metafile/ByteReader.h"
+
+namespace snap::metafile {
+
+// A DIB from its header block and bits block; a null image for anything the decoder refuses
+// or that is too large to draw from a metafile. topDown tells how source rows count.
+QImage DecodeRecordDib(const TByteReader& header, const TByteReader& bits, bool* bottomUp);
+// A packed DIB (header, palette and bits in one block).
+QImage DecodePackedDib(const TByteReader& block, bool* bottomUp);
+
+// UTF-16LE text of n characters.
+QString Utf16At(const TByteReader& r, std::size_t off, std::size_t n);
+
+// GDI region data (RGNDATA) rectangles as a path; at most a bounded number of rectangles.
+QPainterPath RegionPath(const TByteReader& r, std::size_t off, std::uint32_t cb);
+
+} // namespace snap::metafile
