@@ -31,26 +31,20 @@ void TLinuxSystemInfo::ParseRelease(const QByteArray& release, std::uint32_t& ma
                                     std::uint32_t& minor)
 {
     major = minor = 0;
-    std::uint64_t parts[2] = {0, 0};
-    int part = 0;
-    QByteArray digits;
-    for (qsizetype i = 0; i <= release.size() && part < 2; ++i) {
-        const char ch = i < release.size() ? release[i] : '\0';
-        if (ch >= '0' && ch <= '9') {
-            digits += ch;
-            continue;
-        }
-        if (!ParseCount(digits, parts[part]) || parts[part] > 0xffffffffu)
-            return;
-        ++part;
-        digits.clear();
-        if (ch != '.')
-            break;
-    }
-    if (part < 1)
+    // Leading digits of text from position at; at moves past them.
+    auto number = [&](qsizetype& at, std::uint64_t& value) {
+        const qsizetype start = at;
+        while (at < release.size() && release[at] >= '0' && release[at] <= '9')
+            ++at;
+        return ParseCount(release.mid(start, at - start), value) && value <= 0xffffffffu;
+    };
+    qsizetype at = 0;
+    std::uint64_t first = 0, second = 0;
+    if (!number(at, first))
         return;
-    major = static_cast<std::uint32_t>(parts[0]);
-    minor = part > 1 ? static_cast<std::uint32_t>(parts[1]) : 0;
+    major = static_cast<std::uint32_t>(first);
+    if (at < release.size() && release[at] == '.' && number(++at, second))
+        minor = static_cast<std::uint32_t>(second);
 }
 
 std::uint32_t TLinuxSystemInfo::ProcessorType(const QByteArray& machine)
