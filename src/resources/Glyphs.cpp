@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QPolygonF>
 #include <cmath>
+#include <numbers>
 
 namespace snap {
 
@@ -235,7 +236,7 @@ void DrawPaste(QPainter& p)
     // a spark for "new"
     QPolygonF star;
     for (int i = 0; i < 8; ++i) {
-        const qreal a = i * M_PI / 4;
+        const qreal a = i * std::numbers::pi / 4;
         const qreal rad = (i % 2 == 0) ? 4.2 : 1.5;
         star << QPointF(19.5 + rad * std::sin(a), 4.5 - rad * std::cos(a));
     }
@@ -329,8 +330,9 @@ void DrawTileVertical(QPainter& p)
 void DrawArrange(QPainter& p)
 {
     Box(p, QRectF(1.5, 2.5, 21, 19), QColor(0xee, 0xf2, 0xf6));
-    for (qreal x : {3.5, 10.5, 17.5 - 1})
-        Window(p, QRectF(x, 17.5, x > 16 ? 4 + 1 : 5, 2.5));
+    // three minimised windows in a row along the bottom
+    for (qreal x : {3.5, 9.5, 15.5})
+        Box(p, QRectF(x, 16.5, 4, 3), kBlue);
     // downward arrow: windows gathered at the bottom
     Shape(p, {{9.5, 5.5}, {14.5, 5.5}, {14.5, 9.5}, {17, 9.5}, {12, 14.5}, {7, 9.5}, {9.5, 9.5}},
           kGreen);

@@ -238,6 +238,28 @@ TEST(Glyphs, ContactSheet)
     p.end();
     ASSERT_TRUE(icons.scaled(icons.size() * 2)
                     .save(QString::fromLocal8Bit(out).replace(".png", "-icon.png")));
+
+    // the cursors as X shows them, on a light and on a dark background
+    QImage cursors(4 * 36, 36, QImage::Format_RGB32);
+    x = 0;
+    for (const char* name : {"CURSOR_1", "CURSOR_2"}) {
+        const QCursor c = snap::LoadCursorResource(name);
+        const QImage bitmap = c.bitmap().toImage(), mask = c.mask().toImage();
+        for (QRgb background : {qRgb(0xf0, 0xf0, 0xf0), qRgb(0x30, 0x50, 0x80)}) {
+            for (int cy = 0; cy < 36; ++cy) {
+                for (int cx = 0; cx < 36; ++cx) {
+                    QRgb px = background;
+                    const int bx = cx - 2, by = cy - 2;
+                    if (bx >= 0 && by >= 0 && bx < 32 && by < 32 && IsSet(mask, bx, by))
+                        px = IsSet(bitmap, bx, by) ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
+                    cursors.setPixel(x + cx, cy, px);
+                }
+            }
+            x += 36;
+        }
+    }
+    ASSERT_TRUE(cursors.scaled(cursors.size() * 6)
+                    .save(QString::fromLocal8Bit(out).replace(".png", "-cursors.png")));
 }
 
 } // namespace
