@@ -129,7 +129,7 @@ private:
     void FileExitItemClick();
     void Save(TMDIChild* child);
 
-    // Edit menu (MainEdit.cpp).
+    // Edit menu (MainEdit.cpp; the configuration in MainConfig.cpp, ToolBars in MainToolBars.cpp).
     void CopyItemClick();
     void PasteItemClick();
     void ShowConfig1Click();

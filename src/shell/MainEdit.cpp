@@ -2,8 +2,6 @@
 
 #include "shell/Main.h"
 
-#include "platform/toolbars/XToolBar.h"
-
 #include <QAction>
 
 namespace snap {
@@ -11,18 +9,6 @@ namespace snap {
 void TMainForm::CopyItemClick() {}
 
 void TMainForm::PasteItemClick() {}
-
-void TMainForm::ShowConfig1Click() {}
-
-void TMainForm::ToolBars1Click()
-{
-    QAction* item = Item("ToolBars1");
-    item->setChecked(!item->isChecked());
-    for (TDocks* d : docks_)
-        d->SetAllowVisible(item->isChecked());
-    for (TXToolBar* bar : {XToolBar1, XToolBar2, XToolBar3, XToolBar4, XToolBar5})
-        bar->ArrangeControls();
-}
 
 void TMainForm::Rulers1Click()
 {

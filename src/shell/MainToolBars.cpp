@@ -1,10 +1,22 @@
-// The toolbars' dock changes.
+// The toolbars: dock changes and the ToolBars switch.
 
 #include "shell/Main.h"
 
 #include "platform/toolbars/XToolBar.h"
 
+#include <QAction>
+
 namespace snap {
+
+void TMainForm::ToolBars1Click()
+{
+    QAction* item = Item("ToolBars1");
+    item->setChecked(!item->isChecked());
+    for (TDocks* d : docks_)
+        d->SetAllowVisible(item->isChecked());
+    for (TXToolBar* bar : {XToolBar1, XToolBar2, XToolBar3, XToolBar4, XToolBar5})
+        bar->ArrangeControls();
+}
 
 void TMainForm::DockChanged(TXToolBar* bar)
 {
