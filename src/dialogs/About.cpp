@@ -206,15 +206,26 @@ void TAboutBox1::OKButtonClick()
 void TAboutBox1::changeEvent(QEvent* event)
 {
     QDialog::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+    if (event->type() != QEvent::ActivationChange)
+        return;
+    if (isActiveWindow() && !skipActivation_)
         FormActivate();
+    skipActivation_ = false;
 }
 
 void TAboutBox1::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+    // Each showing has fresh figures, also where showing does not activate (no window manager
+    // yet, or a window that kept the activation while hidden); the activation that follows a
+    // showing need not read them again.
+    FormActivate();
+    skipActivation_ = true;
 }
 
 QString TAboutBox1::WindowsText(const snap::TSystemFacts& facts)

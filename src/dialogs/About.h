@@ -46,4 +46,5 @@ private:
     void OKButtonClick();
 
     std::shared_ptr<snap::ISystemInfo> system_;
+    bool skipActivation_ = false;
 };

@@ -55,8 +55,8 @@ QImage TSplashForm::Picture()
     // Overlapping window frames, one of them caught by a dotted selection.
     const QColor frames[] = {QColor(0xff, 0xff, 0xff, 90), QColor(0xd0, 0xe4, 0xff, 110),
                              QColor(0xff, 0xf0, 0xc0, 90)};
-    const QRectF rects[] = {QRectF(112, 24, 78, 56), QRectF(128, 52, 62, 48),
-                            QRectF(14, 120, 70, 34)};
+    const QRectF rects[] = {QRectF(34, 82, 52, 38), QRectF(76, 90, 56, 40),
+                            QRectF(122, 80, 46, 34)};
     for (int i = 0; i < 3; ++i) {
         p.setPen(QPen(QColor(0x20, 0x30, 0x60, 160), 1));
         p.setBrush(frames[i]);
@@ -66,7 +66,7 @@ QImage TSplashForm::Picture()
     }
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(QColor(0xff, 0x30, 0x30), 1.5, Qt::DotLine));
-    p.drawRect(QRectF(104, 16, 92, 92));
+    p.drawRect(QRectF(71, 86, 66, 48));
     p.end();
     return image.convertToFormat(QImage::Format_Indexed8);
 }
@@ -160,6 +160,9 @@ void TSplashForm::ShowNow()
 void TSplashForm::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
 }

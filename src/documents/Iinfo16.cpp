@@ -59,8 +59,11 @@ void TPaletteInfoDlg::OKBtnClick()
 void TPaletteInfoDlg::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
 }
 
 TPaletteInfoDlg16::TPaletteInfoDlg16(QWidget* parent)

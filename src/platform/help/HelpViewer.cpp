@@ -114,9 +114,10 @@ THelpWindow::THelpWindow(QWidget* parent)
     layout->addWidget(browser_, 1);
     layout->addWidget(status_);
 
+    // After a problem, Contents tries the file again.
     connect(contentsBtn_, &QToolButton::clicked, this, [this] {
-        if (!loaded_.isEmpty())
-            ShowContents(loaded_);
+        if (!requested_.isEmpty())
+            ShowContents(requested_);
     });
     connect(backBtn_, &QToolButton::clicked, browser_, &QTextBrowser::backward);
     connect(forwardBtn_, &QToolButton::clicked, browser_, &QTextBrowser::forward);
@@ -159,6 +160,7 @@ bool THelpWindow::ShowContext(const QString& helpFilePath, int context)
 
 bool THelpWindow::Load(const QString& helpFilePath)
 {
+    requested_ = helpFilePath;
     status_->clear();
     const QFileInfo info(helpFilePath);
     if (!info.exists()) {

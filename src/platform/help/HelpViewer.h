@@ -59,7 +59,8 @@ private:
     QToolButton* contentsBtn_;
     QToolButton* backBtn_;
     QToolButton* forwardBtn_;
-    QString loaded_; // the file on show, empty while a problem is shown
+    QString loaded_;    // the file on show, empty while a problem is shown
+    QString requested_; // the file last asked for
 };
 
 // One per program run, created by the program block after the application object. While it

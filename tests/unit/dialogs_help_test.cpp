@@ -1,0 +1,252 @@
+// The help window: topics of every help context, the contents, a missing file, and that it
+// loads nothing from outside the help file's folder.
+
+#include "platform/help/HelpViewer.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QDialog>
+#include <QFile>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <gtest/gtest.h>
+
+namespace {
+
+using snap::THelpBrowser;
+using snap::THelpSystem;
+using snap::THelpWindow;
+
+const QString kShippedHelp = QStringLiteral(SNAP_SOURCE_DIR "/src/dialogs/help/SNAPHOLME.HLP");
+
+void Write(const QString& path, const QByteArray& text)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(text);
+}
+
+// The block that holds an anchor, or an invalid block.
+QTextBlock AnchorBlock(QTextDocument* doc, const QString& name)
+{
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            if (it.fragment().charFormat().anchorNames().contains(name))
+                return block;
+        }
+    }
+    return {};
+}
+
+class HelpTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        helpFile = dir.filePath(QStringLiteral("SNAPHOLME.HLP"));
+        ASSERT_TRUE(QFile::copy(kShippedHelp, helpFile));
+    }
+    THelpWindow* Window() { return help.Window(); }
+    QString Fragment() { return Window()->Browser()->source().fragment(); }
+
+    QTemporaryDir dir;
+    QString helpFile;
+    THelpSystem help;
+};
+
+TEST_F(HelpTest, EveryHelpContextOpensItsOwnTopicInView)
+{
+    const int contexts[] = {10,  20,  30,   40,   50,   60,   70,   80,  90,
+                            100, 110, 1210, 1220, 1230, 1240, 1250, 1260};
+    THelpBrowser* browser = nullptr;
+    for (int context : contexts) {
+        help.ShowContext(helpFile, context);
+        browser = Window()->Browser();
+        ASSERT_TRUE(Window()->isVisible());
+        const QString anchor = THelpWindow::TopicAnchor(context);
+        EXPECT_EQ(Fragment(), anchor) << context;
+        const QTextBlock block = AnchorBlock(browser->document(), anchor);
+        ASSERT_TRUE(block.isValid()) << context;
+        EXPECT_GE(block.blockFormat().headingLevel(), 1) << "topic " << context << " has a heading";
+        // Scrolled so that the topic's heading is on show.
+        const QRectF where = browser->document()->documentLayout()->blockBoundingRect(block);
+        const int top = int(where.top()) - browser->verticalScrollBar()->value();
+        EXPECT_GE(top, -1) << context;
+        EXPECT_LT(top, browser->viewport()->height()) << context;
+    }
+}
+
+TEST_F(HelpTest, EveryLinkInTheHelpFileLeadsToATopic)
+{
+    help.ShowContents(helpFile);
+    QTextDocument* doc = Window()->Browser()->document();
+    int links = 0;
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QString href = it.fragment().charFormat().anchorHref();
+            if (href.isEmpty())
+                continue;
+            ++links;
+            ASSERT_TRUE(href.startsWith('#')) << href.toStdString();
+            EXPECT_TRUE(AnchorBlock(doc, href.mid(1)).isValid()) << href.toStdString();
+        }
+    }
+    EXPECT_GT(links, 20);
+}
+
+TEST_F(HelpTest, ContentsAndContextsWithoutTopicShowTheContents)
+{
+    help.ShowContext(helpFile, 70);
+    ASSERT_GT(Window()->Browser()->verticalScrollBar()->value(), 0);
+    for (int context : {0, 4711, -5}) {
+        help.ShowContext(helpFile, 70);
+        help.ShowContext(helpFile, context);
+        EXPECT_TRUE(Fragment().isEmpty()) << context;
+        EXPECT_EQ(Window()->Browser()->verticalScrollBar()->value(), 0) << context;
+    }
+    help.ShowContext(helpFile, 70);
+    help.ShowContents(helpFile);
+    EXPECT_TRUE(Fragment().isEmpty());
+    EXPECT_EQ(Window()->Browser()->verticalScrollBar()->value(), 0);
+    EXPECT_TRUE(Window()->Browser()->toPlainText().contains("Contents"));
+}
+
+TEST_F(HelpTest, MissingHelpFileIsReportedInTheHelpWindow)
+{
+    help.ShowContents(helpFile);
+    const QString missing = dir.filePath(QStringLiteral("gone/SNAPHOLME.HLP"));
+    help.ShowContext(missing, 70);
+    EXPECT_TRUE(Window()->isVisible());
+    const QString text = Window()->Browser()->toPlainText();
+    EXPECT_TRUE(text.contains("The help file was not found.")) << text.toStdString();
+    EXPECT_TRUE(text.contains(missing)) << text.toStdString();
+    EXPECT_TRUE(Window()->StatusText().contains(missing));
+
+    // A folder in the file's place, and a file that is no help file at all.
+    QDir(dir.path()).mkdir(QStringLiteral("folder.hlp"));
+    help.ShowContents(dir.filePath(QStringLiteral("folder.hlp")));
+    EXPECT_TRUE(Window()->Browser()->toPlainText().contains("The help file cannot be read."));
+    const QString empty = dir.filePath(QStringLiteral("empty.hlp"));
+    Write(empty, QByteArray());
+    help.ShowContents(empty);
+    EXPECT_TRUE(Window()->Browser()->toPlainText().contains("The help file cannot be read."));
+
+    // Once the file is back, the help shows it again.
+    help.ShowContext(missing, 70);
+    QDir(dir.path()).mkdir(QStringLiteral("gone"));
+    ASSERT_TRUE(QFile::copy(kShippedHelp, missing));
+    help.ShowContext(missing, 20);
+    EXPECT_EQ(Fragment(), "ctx20");
+}
+
+TEST_F(HelpTest, HelpFileNameIsFoundInAnyLetterCase)
+{
+    EXPECT_EQ(THelpSystem::ResolveHelpFile(dir.filePath(QStringLiteral("SNAPHOLME.hlp"))),
+              helpFile);
+    EXPECT_EQ(THelpSystem::ResolveHelpFile(helpFile), helpFile);
+}
+
+TEST(HelpSafetyTest, NothingOutsideTheHelpFolderIsLoadedOrFollowed)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    QDir(root.path()).mkdir(QStringLiteral("help"));
+    const QString folder = root.filePath(QStringLiteral("help"));
+    Write(root.filePath(QStringLiteral("secret.html")), "<p>secret</p>");
+    QFile::link(root.filePath(QStringLiteral("secret.html")),
+                folder + QStringLiteral("/link.html"));
+    Write(folder + QStringLiteral("/other.html"), "<p>other page</p>");
+
+    const QString remote = QStringLiteral("http://127.0.0.1:9/x.png");
+    const QString helpFile = folder + QStringLiteral("/SNAPHOLME.HLP");
+    Write(helpFile, QStringLiteral("<html><body><h1>Help</h1><img src=\"%1\">"
+                                   "<a href=\"%1\">remote</a> <a href=\"../secret.html\">up</a>"
+                                   "<img src=\"../secret.html\"><img src=\"file:///etc/passwd\">"
+                                   "<a href=\"other.html\">other</a></body></html>")
+                        .arg(remote)
+                        .toUtf8());
+
+    THelpSystem help;
+    help.ShowContents(helpFile);
+    THelpBrowser* browser = help.Window()->Browser();
+
+    const QVariant none;
+    for (const QString& name :
+         {remote, QStringLiteral("https://example.invalid/"),
+          QStringLiteral("ftp://example.invalid/a.html"), QStringLiteral("../secret.html"),
+          QStringLiteral("link.html"), QStringLiteral("file:///etc/passwd"),
+          QStringLiteral("file://server/share/a.html"), QStringLiteral("qrc:/x.html"),
+          QStringLiteral("data:text/html,x")}) {
+        EXPECT_FALSE(browser->loadResource(QTextDocument::ImageResource, QUrl(name)).isValid())
+            << name.toStdString();
+        EXPECT_FALSE(browser->loadResource(QTextDocument::HtmlResource, QUrl(name)).isValid())
+            << name.toStdString();
+    }
+    EXPECT_TRUE(browser->loadResource(QTextDocument::HtmlResource, QUrl("other.html")).isValid());
+
+    // A click on a link that leads out stays where it is and says so.
+    const QUrl before = browser->source();
+    for (const QString& link : {remote, QStringLiteral("../secret.html")}) {
+        emit browser->anchorClicked(QUrl(link));
+        EXPECT_EQ(browser->source(), before) << link.toStdString();
+        EXPECT_TRUE(help.Window()->StatusText().contains("not opened")) << link.toStdString();
+    }
+    emit browser->anchorClicked(QUrl(QStringLiteral("other.html")));
+    EXPECT_TRUE(browser->toPlainText().contains("other page"));
+}
+
+TEST_F(HelpTest, F1OpensTheTopicOfTheFocusedWindowOrOfItsNearestContext)
+{
+    help.SetHelpFileProvider([this] { return helpFile; });
+    QDialog dialog;
+    snap::SetHelpContext(&dialog, 70);
+    auto* plain = new QLineEdit(&dialog);
+    auto* marked = new QLineEdit(&dialog);
+    snap::SetHelpContext(marked, 1230);
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+
+    plain->setFocus();
+    QTest::keyClick(plain, Qt::Key_F1);
+    EXPECT_TRUE(Window()->isVisible());
+    EXPECT_EQ(Fragment(), "ctx70");
+    EXPECT_TRUE(plain->text().isEmpty());
+
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    marked->setFocus();
+    QTest::keyClick(marked, Qt::Key_F1);
+    EXPECT_EQ(Fragment(), "ctx1230");
+
+    // A window without a context gets the contents.
+    QWidget bare;
+    bare.show();
+    bare.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&bare));
+    QTest::keyClick(&bare, Qt::Key_F1);
+    EXPECT_TRUE(Fragment().isEmpty());
+}
+
+TEST_F(HelpTest, HelpOpenedFromAModalDialogIsNotBlockedByIt)
+{
+    help.ShowContents(helpFile);
+    EXPECT_EQ(Window()->windowModality(), Qt::NonModal);
+
+    QDialog dialog;
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.show();
+    help.ShowContext(helpFile, 70);
+    EXPECT_EQ(Window()->windowModality(), Qt::ApplicationModal);
+    EXPECT_TRUE(Window()->isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), Window());
+
+    Window()->close();
+    dialog.close();
+    help.ShowContents(helpFile);
+    EXPECT_EQ(Window()->windowModality(), Qt::NonModal);
+}
+
+} // namespace
