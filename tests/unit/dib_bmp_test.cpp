@@ -420,11 +420,13 @@ TEST(DibDecode, RefusesBadHeaders)
     qToLittleEndian<quint32>(kBiRle8, reinterpret_cast<uchar*>(bigRle.data()) + 30);
     EXPECT_TRUE(Throws(bigRle));
 
-    // Masks that overlap the pixel size, are not contiguous, or are all zero.
-    const std::array<std::array<quint32, 4>, 3> badMasks = {
-        {{0xF8000, 0x07E0, 0x001F, 0}, {0xF801, 0x07E0, 0x001E, 0}, {0, 0, 0, 0}}};
+    // Masks that overlap the pixel size or each other, are not contiguous, or are all zero.
+    const std::array<std::array<quint32, 4>, 4> badMasks = {{{0xF8000, 0x07E0, 0x001F, 0},
+                                                             {0xF801, 0x07E0, 0x001E, 0},
+                                                             {0, 0, 0, 0},
+                                                             {0, 0x0F00, 0x00F0, 0x0030}}};
     for (const auto& m : badMasks)
-        EXPECT_TRUE(Throws(MakeBmp({"565", 40, 16, kBiBitfields, false, m, true}, raw, {})));
+        EXPECT_TRUE(Throws(MakeBmp({"565", 40, 16, kBiAlphaBitfields, false, m, true}, raw, {})));
 
     // clrUsed above 2^bits, and a palette that runs out of an icon-style packed DIB.
     EXPECT_TRUE(Throws(WithFileHeader(MakeDib({"4", 40, 4, kBiRgb}, raw, kPal16, 17), 40 + 64)));

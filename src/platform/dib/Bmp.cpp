@@ -32,7 +32,8 @@ void Put32(uchar*& p, quint32 v)
 
 bool MasksFit16(const std::array<quint32, 4>& m)
 {
-    if (!(m[0] | m[1] | m[2]))
+    if (!(m[0] | m[1] | m[2]) || (m[0] & m[1]) || ((m[0] | m[1]) & m[2]) ||
+        ((m[0] | m[1] | m[2]) & m[3]))
         return false;
     for (quint32 v : m) {
         if (v & ~0xFFFFu)

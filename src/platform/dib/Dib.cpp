@@ -188,6 +188,11 @@ THeader ParseHeader(const uchar* p, qsizetype size, bool separateBits, const TDi
                 Invalid();
         if (!(h.masks[0] | h.masks[1] | h.masks[2]))
             Invalid();
+        // Channels that share bits are not a pixel layout.
+        for (int i = 0; i < 4; ++i)
+            for (int j = i + 1; j < 4; ++j)
+                if (h.masks[i] & h.masks[j])
+                    Invalid();
     }
     h.afterHeader = pos;
 

@@ -29,6 +29,9 @@ public:
     virtual void CopyToClipboard(QMimeData& data) const = 0;
 };
 
+// Picture files larger than this are refused as not valid before they are read in full.
+constexpr qsizetype kMaxPictureFileBytes = qsizetype(512) << 20;
+
 class TPicture {
 public:
     TPicture() = default;
@@ -45,7 +48,9 @@ public:
     void Take(std::unique_ptr<TGraphic> graphic);
     void Clear();
 
-    // Chooses the graphic by the extension alone (bmp, ico, wmf, emf, any case).
+    // Chooses the graphic by the extension alone (bmp, ico, wmf, emf, any case). Raises
+    // "Unknown picture file extension (.%s)", "Cannot open file %s" or the graphic's own
+    // "... is not valid"; on any failure the picture keeps what it had.
     void LoadFromFile(const QString& path);
     // Writes the graphic's own format; an empty picture writes nothing and creates no file.
     void SaveToFile(const QString& path) const;
