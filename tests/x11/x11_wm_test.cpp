@@ -171,6 +171,19 @@ TEST(WindowManager, ShadingByTheProgramAndByAPagerReachesTheRoller)
     ShowManaged(main);
     const auto id = static_cast<xcb_window_t>(main.winId());
 
+    // The user shades through the window manager (as a pager would ask it), before the
+    // button was ever used.
+    QList<bool> notices;
+    QObject::connect(wm.get(), &TX11WindowManager::ShadeChanged,
+                     [&](QWidget* w, bool on) { notices << (w == &main && on); });
+    other.SendState(id, 2, "_NET_WM_STATE_SHADED");
+    ASSERT_TRUE(x11test::WaitUntil([&] { return roller.Roller(); }));
+    EXPECT_EQ(notices, QList<bool>{true});
+    other.SendState(id, 2, "_NET_WM_STATE_SHADED");
+    ASSERT_TRUE(x11test::WaitUntil([&] { return !roller.Roller(); }));
+    EXPECT_EQ(states, (QList<int>{1, 0}));
+    EXPECT_FALSE(wm->IsShaded(&main));
+
     QToolButton* button = roller.Button();
     ASSERT_EQ(main.menuBar()->cornerWidget(Qt::TopRightCorner), button);
     EXPECT_EQ(button->accessibleName(), QStringLiteral("Roll up"));
@@ -185,19 +198,7 @@ TEST(WindowManager, ShadingByTheProgramAndByAPagerReachesTheRoller)
     EXPECT_FALSE(roller.Roller());
     EXPECT_TRUE(x11test::WaitUntil([&] { return !other.HasState(id, "_NET_WM_STATE_SHADED"); }));
     x11test::Settle(200);
-    EXPECT_EQ(states, (QList<int>{1, 0}));
-
-    // The user shades through the window manager (as a pager would ask it).
-    QList<bool> notices;
-    QObject::connect(wm.get(), &TX11WindowManager::ShadeChanged,
-                     [&](QWidget* w, bool on) { notices << (w == &main && on); });
-    other.SendState(id, 2, "_NET_WM_STATE_SHADED");
-    ASSERT_TRUE(x11test::WaitUntil([&] { return roller.Roller(); }));
-    EXPECT_EQ(notices, QList<bool>{true});
-    other.SendState(id, 2, "_NET_WM_STATE_SHADED");
-    ASSERT_TRUE(x11test::WaitUntil([&] { return !roller.Roller(); }));
     EXPECT_EQ(states, (QList<int>{1, 0, 1, 0}));
-    EXPECT_FALSE(wm->IsShaded(&main));
 }
 
 TEST(WindowManager, WindowThatCannotBeShadedIsRefused)

@@ -1,5 +1,6 @@
 #include "platform/components/WinRoll.h"
 
+#include <QEvent>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QStyle>
@@ -21,6 +22,28 @@ TWinRoller::TWinRoller(QMainWindow* owner, std::shared_ptr<IWindowManager> windo
                 Changed(on);
         });
     UpdateButton();
+    // Shading by the user counts from the start: watch as soon as the native window exists.
+    if (owner->testAttribute(Qt::WA_WState_Created))
+        Watch();
+    else
+        owner->installEventFilter(this);
+}
+
+void TWinRoller::Watch()
+{
+    if (watching_ || !wm_ || !owner_)
+        return;
+    watching_ = true;
+    wm_->WatchShade(owner_);
+}
+
+bool TWinRoller::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == owner_.data() && event->type() == QEvent::Show) {
+        owner_->removeEventFilter(this);
+        Watch();
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 TWinRoller::~TWinRoller()
@@ -45,11 +68,7 @@ void TWinRoller::SetRoller(bool rolled)
 {
     if (!owner_ || rolled == roller_ || (rolled && !enabled_))
         return;
-    if (wm_ && !watching_) {
-        // Watched from the first use on, when the native window surely exists.
-        wm_->WatchShade(owner_);
-        watching_ = true;
-    }
+    Watch();
     if (rolled) {
         if (!wm_ || !wm_->SetShaded(owner_, true))
             Shrink();

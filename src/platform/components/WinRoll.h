@@ -37,7 +37,11 @@ public:
     // Fired on every change of Roller: 1 rolled up, 0 unrolled.
     std::function<void(int state)> OnRoller;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void Watch();
     void Changed(bool rolled);
     void Shrink();
     void Unshrink();
