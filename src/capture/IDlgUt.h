@@ -2,8 +2,13 @@
 
 // The information dialog: name, height and width of an image and the display's colour count.
 
+#include "platform/graphics/Bitmap.h"
+#include "platform/services/PlatformServices.h"
+
 #include <QDialog>
 #include <QLineEdit>
+#include <cstdint>
+#include <memory>
 
 class QLabel;
 class QPushButton;
@@ -33,3 +38,19 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
 };
+
+extern TInfoDlg* InfoDlg;
+
+namespace snap {
+
+// The only routines that read screen pixels for a capture; each returns a new bitmap of the
+// rectangle's full size (Right and Bottom exclusive). Widths and heights are overflow-checked.
+std::unique_ptr<TBitmap> GrabScreenRect(IScreenReader& screen, std::int32_t left, std::int32_t top,
+                                        std::int32_t right, std::int32_t bottom);
+// The whole primary screen.
+std::unique_ptr<TBitmap> GrabDesktop(IScreenReader& screen);
+// The window's outer rectangle as the screen shows it.
+std::unique_ptr<TBitmap> GrabWindow(IScreenReader& screen, IWindowLocator& locator,
+                                    std::uintptr_t window);
+
+} // namespace snap

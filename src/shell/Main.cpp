@@ -2,6 +2,7 @@
 
 #include "shell/Main.h"
 
+#include "platform/components/SysHot.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/IniFiles.h"
 #include "platform/core/PathParts.h"
@@ -98,6 +99,9 @@ QString TMainForm::SettingsFile() const
 void TMainForm::FormCreate()
 {
     CaptureDelay(2000);
+
+    for (int key : {Qt::Key_F7, Qt::Key_F8, Qt::Key_F9, Qt::Key_F10})
+        SysHotKey1->AddHotKey(key);
 
     TaskbarMenu->InsertMenu(5, 901, QString());
     TaskbarMenu->InsertMenu(6, 1000, QStringLiteral("&Always On Top"));

@@ -20,12 +20,15 @@ class QToolButton;
 
 namespace snap {
 
+class TBitmap;
 class TDocks;
 class TFileDialog;
 class TOpenDialog;
 class TSaveDialog;
 class TStatusBar;
+class TSysHotKey;
 class TSystemMenu;
+class TWinRoller;
 class TXToolBar;
 struct TMessage;
 
@@ -70,6 +73,8 @@ public:
     TSystemMenu* TaskbarMenu = nullptr; // the taskbar button's (the tray icon's)
     QSystemTrayIcon* TrayIcon = nullptr;
     QToolButton* SystemMenuButton = nullptr;
+    TSysHotKey* SysHotKey1 = nullptr;
+    TWinRoller* WinRoller1 = nullptr;
     std::unique_ptr<TOpenDialog> OpenDialog1;
     std::unique_ptr<TSaveDialog> SaveDialog1;
 
@@ -136,11 +141,24 @@ private:
     void ToolBars1Click();
     void Rulers1Click();
 
-    // Image menu (MainCapture.cpp).
+    // Image menu, hot keys and roll-up (MainCapture.cpp).
     void Desktop1Click();
     void Area1Click();
     void CaptureWindowClick();
     void CaptureIcon1Click();
+    void CaptureSelectedArea();
+    void CaptureSelectedIcon();
+    void SysHotKey1HotKey(int index);
+    void WinRoller1Roller(int state);
+    // The steps the captures share.
+    void Hide(std::int32_t firstWait);
+    void NumberAndName();
+    void NewWindow();
+    void Fill(std::unique_ptr<TBitmap> bitmap);
+    void Report();
+    void BadSelection();
+    bool Rolled() const;
+    bool capturing_ = false;
 
     // Window menu (MainWindows.cpp).
     void WindowCascadeItemClick();

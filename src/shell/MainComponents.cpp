@@ -2,6 +2,8 @@
 
 #include "shell/Main.h"
 
+#include "platform/components/SysHot.h"
+#include "platform/components/WinRoll.h"
 #include "platform/forms/FileDialogs.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/StatusBar.h"
@@ -144,6 +146,17 @@ void TMainForm::CreateComponents()
     CreateToolBars();
     CreateSystemMenus();
     WireCommands();
+
+    SysHotKey1 = new TSysHotKey(services_.HotKeys, this);
+    SysHotKey1->setObjectName(QStringLiteral("SysHotKey1"));
+    SysHotKey1->OnHotKey = [this](int index) {
+        Application->Guard([this, index] { SysHotKey1HotKey(index); });
+    };
+    WinRoller1 = new TWinRoller(this, services_.WindowManager);
+    WinRoller1->setObjectName(QStringLiteral("WinRoller1"));
+    WinRoller1->OnRoller = [this](int state) {
+        Application->Guard([this, state] { WinRoller1Roller(state); });
+    };
 }
 
 void TMainForm::CreateMenus()

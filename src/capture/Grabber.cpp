@@ -1,0 +1,31 @@
+#include "capture/IDlgUt.h"
+
+#include "platform/core/SafeMath.h"
+#include "platform/forms/Forms.h"
+
+TInfoDlg* InfoDlg = nullptr;
+
+namespace snap {
+
+std::unique_ptr<TBitmap> GrabScreenRect(IScreenReader& screen, std::int32_t left, std::int32_t top,
+                                        std::int32_t right, std::int32_t bottom)
+{
+    const std::int32_t width = CheckedSub(right, left);
+    const std::int32_t height = CheckedSub(bottom, top);
+    return std::make_unique<TBitmap>(screen.Grab(QRect(left, top, width, height)));
+}
+
+std::unique_ptr<TBitmap> GrabDesktop(IScreenReader& screen)
+{
+    return GrabScreenRect(screen, 0, 0, Screen->Width(), Screen->Height());
+}
+
+std::unique_ptr<TBitmap> GrabWindow(IScreenReader& screen, IWindowLocator& locator,
+                                    std::uintptr_t window)
+{
+    const QRect r = locator.GetWindowRect(window);
+    return GrabScreenRect(screen, r.left(), r.top(), CheckedAdd(r.right(), 1),
+                          CheckedAdd(r.bottom(), 1));
+}
+
+} // namespace snap
