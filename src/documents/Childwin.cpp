@@ -102,7 +102,8 @@ TMDIChild::TMDIChild(IChildHost& host, QWidget* parent) : QWidget(parent), host_
     }
 
     // The form designer's default size, scaled from 120 dpi.
-    resize(Scaled(660, this), Scaled(401, this) - Scaled(30, this));
+    defaultSize_ = QSize(Scaled(660, this), Scaled(401, this) - Scaled(30, this));
+    resize(defaultSize_);
     ApplyRulerVisibility(); // FormCreate
 }
 

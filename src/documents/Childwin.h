@@ -69,6 +69,8 @@ public:
     void FormResize();
     void Button1Click();
 
+    QSize sizeHint() const override { return defaultSize_; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -81,6 +83,7 @@ private:
     void ApplyRulerVisibility();
     IChildHost& host_;
     int design_ = 30;
+    QSize defaultSize_;
     int hRange_ = 0;
     int vRange_ = 0;
     bool closing_ = false;

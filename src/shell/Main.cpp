@@ -17,7 +17,9 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QGuiApplication>
+#include <QApplication>
 #include <QMdiArea>
+#include <QMenuBar>
 #include <QMdiSubWindow>
 #include <QScreen>
 #include <QStatusTipEvent>
@@ -71,6 +73,8 @@ TMainForm::TMainForm(TPlatformServices services, QWidget* parent)
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(10);
     setFont(font);
+    // Menus keep the desktop's own menu font, as they do in every program.
+    menuBar()->setFont(QApplication::font(menuBar()));
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
