@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the tests that need a real X server: first under Xvfb with openbox (label x11), then on
-# a fresh Xvfb without a window manager (label x11nowm).
+# a fresh Xvfb without a window manager (label x11nowm), then at depth 16 (label x11depth16).
 #   scripts/run-x11-tests.sh BUILD_DIR
 #   scripts/run-x11-tests.sh --bench BUILD_DIR   screen-read benchmark at 1920x1080 and 3840x2160
 set -uo pipefail
@@ -36,9 +36,9 @@ wait_for() {
 
 # Starts Xvfb on a free display of its own choosing (it writes the number once it is ready).
 start_x() {
-  local size=$1
+  local size=$1 depth=${2:-24}
   : >"$tmp/display"
-  Xvfb -displayfd 3 -noreset -screen 0 "${size}x24" +extension MIT-SHM -nolisten tcp \
+  Xvfb -displayfd 3 -noreset -screen 0 "${size}x${depth}" +extension MIT-SHM -nolisten tcp \
     3>"$tmp/display" 2>"$tmp/xvfb.log" &
   xvfb_pid=$!
   wait_for test -s "$tmp/display" || { cat "$tmp/xvfb.log" >&2; return 1; }
@@ -76,5 +76,10 @@ stop_x
 # A fresh server: openbox leaves its root properties behind.
 start_x 1280x1024 || exit 1
 ctest --test-dir "$build" -L '^x11nowm$' --output-on-failure || status=1
+stop_x
+
+# A 16-bit display.
+start_x 1280x1024 16 || exit 1
+ctest --test-dir "$build" -L '^x11depth16$' --output-on-failure || status=1
 stop_x
 exit $status
