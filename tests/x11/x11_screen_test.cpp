@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, ScreenReadTest,
                                            TX11ScreenReader::EPath::CoreOnly),
                          [](const auto& p) {
                              return p.param == TX11ScreenReader::EPath::Auto ? "SharedMemory"
-                                                                                : "CoreRequest";
+                                                                             : "CoreRequest";
                          });
 
 TEST(ScreenReadLimits, HugeRequestRaisesInsteadOfAllocating)
