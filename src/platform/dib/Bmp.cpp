@@ -219,7 +219,16 @@ QByteArray EncodeBmp(const QImage& source, const TBmpLayout& layout)
         }
         case 24: {
             const auto* in = reinterpret_cast<const QRgb*>(s);
-            for (int x = 0; x < width; ++x, d += 3) {
+            int x = 0;
+            // Four pixels into three little-endian words at a time.
+            for (; x + 4 <= width; x += 4, d += 12) {
+                const quint32 a = in[x] & 0xFFFFFF, b = in[x + 1] & 0xFFFFFF,
+                              c = in[x + 2] & 0xFFFFFF, e = in[x + 3] & 0xFFFFFF;
+                qToLittleEndian(a | (b << 24), d);
+                qToLittleEndian((b >> 8) | (c << 16), d + 4);
+                qToLittleEndian((c >> 16) | (e << 8), d + 8);
+            }
+            for (; x < width; ++x, d += 3) {
                 const QRgb c = in[x];
                 d[0] = uchar(c);
                 d[1] = uchar(c >> 8);

@@ -242,7 +242,16 @@ void ConvertRow(const THeader& h, const uchar* s, uchar* d, const TChannel* ch)
         break;
     case 24: {
         auto* out = reinterpret_cast<QRgb*>(d);
-        for (int x = 0; x < w; ++x, s += 3)
+        int x = 0;
+        // Three little-endian words hold four pixels.
+        for (; x + 4 <= w; x += 4, s += 12) {
+            const quint32 a = U32(s), b = U32(s + 4), c = U32(s + 8);
+            out[x] = 0xFF000000u | (a & 0xFFFFFF);
+            out[x + 1] = 0xFF000000u | (a >> 24) | ((b & 0xFFFF) << 8);
+            out[x + 2] = 0xFF000000u | (b >> 16) | ((c & 0xFF) << 16);
+            out[x + 3] = 0xFF000000u | (c >> 8);
+        }
+        for (; x < w; ++x, s += 3)
             out[x] = 0xFF000000u | (quint32(s[2]) << 16) | (quint32(s[1]) << 8) | s[0];
         break;
     }

@@ -69,18 +69,37 @@ void TPicture::LoadFromFile(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw EFOpenError(path);
-    // Read in pieces: the size the file system reports is not to be trusted (special files).
-    QByteArray bytes;
+    // Read straight into a buffer of the reported size, then on to the real end: the size the
+    // file system reports is not to be trusted (special files).
+    const QString invalid = QString::fromLatin1(kind->invalid);
+    const qint64 reported = file.size();
+    if (reported > kMaxPictureFileBytes)
+        throw EInvalidGraphic(invalid);
+    QByteArray bytes(qsizetype(reported), Qt::Uninitialized);
+    qsizetype filled = 0;
     while (true) {
-        const QByteArray chunk = file.read(4 << 20);
-        if (file.error() != QFileDevice::NoError)
+        if (filled == bytes.size()) {
+            // Full as reported: grow only if there really is more.
+            char probe;
+            const qint64 more = file.read(&probe, 1);
+            if (more < 0)
+                throw EFOpenError(path);
+            if (more == 0)
+                break;
+            if (filled >= kMaxPictureFileBytes)
+                throw EInvalidGraphic(invalid);
+            bytes.resize(qMin(kMaxPictureFileBytes, qMax<qsizetype>(filled * 2, 1 << 16)));
+            bytes[filled++] = probe;
+            continue;
+        }
+        const qint64 n = file.read(bytes.data() + filled, bytes.size() - filled);
+        if (n < 0)
             throw EFOpenError(path);
-        if (chunk.isEmpty())
+        if (n == 0)
             break;
-        if (bytes.size() + chunk.size() > kMaxPictureFileBytes)
-            throw EInvalidGraphic(QString::fromLatin1(kind->invalid));
-        bytes += chunk;
+        filled += qsizetype(n);
     }
+    bytes.truncate(filled);
 
     // Decode into a graphic of its own first, so a failure leaves the picture as it was.
     std::unique_ptr<TGraphic> graphic = kind->make();
