@@ -286,3 +286,5 @@ QString TAboutBox1::MemoryLoadText(std::uint32_t memoryLoad)
 {
     return QString::number(memoryLoad) + QStringLiteral(" %");
 }
+
+TAboutBox1* AboutBox1 = nullptr;

@@ -48,3 +48,5 @@ private:
     std::shared_ptr<snap::ISystemInfo> system_;
     bool skipActivation_ = false;
 };
+
+extern TAboutBox1* AboutBox1;

@@ -140,3 +140,5 @@ void TComp::showEvent(QShowEvent* event)
         move(frame.topLeft());
     }
 }
+
+TComp* Comp = nullptr;

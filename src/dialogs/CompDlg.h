@@ -24,3 +24,5 @@ protected:
 private:
     void BitBtn1Click();
 };
+
+extern TComp* Comp;

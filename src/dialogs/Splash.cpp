@@ -166,3 +166,5 @@ void TSplashForm::showEvent(QShowEvent* event)
         move(frame.topLeft());
     }
 }
+
+TSplashForm* SplashForm = nullptr;

@@ -30,3 +30,5 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
 };
+
+extern TSplashForm* SplashForm;

@@ -2,6 +2,8 @@
 
 #include "shell/Main.h"
 
+#include "documents/Iinfo16.h"
+#include "documents/Iinfo256.h"
 #include "platform/components/SysHot.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/IniFiles.h"
@@ -14,13 +16,13 @@
 #include "resources/Glyphs.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QGuiApplication>
-#include <QApplication>
 #include <QMdiArea>
-#include <QMenuBar>
 #include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QScreen>
 #include <QStatusTipEvent>
 #include <QSystemTrayIcon>
@@ -130,6 +132,15 @@ void TMainForm::FormCreate()
     const int h = Screen->Height();
     resize(720, h - h / 3);
 
+    const int bits = services_.Display ? services_.Display->BitsPerPixel() : 32;
+    if (bits == 4) {
+        TPaletteInfoDlg16 notice;
+        notice.exec();
+    } else if (bits == 8) {
+        TPaletteInfoDlg256 notice;
+        notice.exec();
+    }
+
     Application->OnHint = [this] { DisplayHint(); };
     Screen->OnActiveFormChange = [this] { UpdateMenuItems(); };
     ImageCount = 0;
@@ -230,6 +241,9 @@ bool TMainForm::event(QEvent* e)
 void TMainForm::showEvent(QShowEvent* e)
 {
     QMainWindow::showEvent(e);
+    // Showing the window again (after a capture) makes Qt rewrite its window-manager state.
+    if (OnTop && services_.WindowManager)
+        services_.WindowManager->SetStayOnTop(this, true);
     if (shownOnce_)
         return;
     shownOnce_ = true;

@@ -2,14 +2,35 @@
 
 #include "shell/Main.h"
 
+#include "dialogs/About.h"
+#include "dialogs/CompDlg.h"
+#include "platform/forms/Forms.h"
+#include "platform/help/HelpViewer.h"
+
 namespace snap {
 
-void TMainForm::Contents1Click() {}
+void TMainForm::Contents1Click()
+{
+    Application->HelpFile = Application->ExeFolder() + QStringLiteral("SNAPHOLME.HLP");
+    if (THelpSystem* help = THelpSystem::Instance())
+        help->ShowContents(Application->HelpFile);
+}
 
-void TMainForm::SpeedButton4Click() {}
+void TMainForm::SpeedButton4Click()
+{
+    Contents1Click();
+}
 
-void TMainForm::HelpAboutItemClick() {}
+void TMainForm::HelpAboutItemClick()
+{
+    if (AboutBox1)
+        AboutBox1->exec();
+}
 
-void TMainForm::Components1Click() {}
+void TMainForm::Components1Click()
+{
+    if (::Comp)
+        ::Comp->exec();
+}
 
 } // namespace snap

@@ -1,7 +1,13 @@
 #include "shell/Program.h"
 
 #include "capture/IDlgUt.h"
+#include "dialogs/About.h"
+#include "dialogs/CompDlg.h"
+#include "dialogs/Splash.h"
+#include "documents/Iinfo16.h"
+#include "documents/Iinfo256.h"
 #include "platform/forms/Forms.h"
+#include "platform/help/HelpViewer.h"
 #include "platform/x11/X11Services.h"
 #include "shell/Main.h"
 
@@ -9,6 +15,62 @@
 #include <cstdio>
 
 namespace snap {
+
+TProgram::~TProgram()
+{
+    InfoDlg = nullptr;
+    ::Comp = nullptr;
+    AboutBox1 = nullptr;
+    Info.reset();
+    Comp.reset();
+    About.reset();
+    Main.reset();
+    SplashForm = nullptr;
+    Splash.reset();
+    Help.reset();
+}
+
+std::unique_ptr<TProgram> StartProgram(TPlatformServices services)
+{
+    auto program = std::make_unique<TProgram>();
+    program->Help = std::make_unique<THelpSystem>();
+    // Until the first help command the application's help file is the bare name, found in the
+    // program's folder.
+    program->Help->SetHelpFileProvider([] { return Application->HelpFile; });
+
+    program->Splash = std::make_unique<TSplashForm>();
+    SplashForm = program->Splash.get();
+    program->Splash->ShowNow();
+    program->Created.append(QStringLiteral("SplashForm"));
+
+    Application->HelpFile = QStringLiteral("SNAPHOLME.hlp");
+    Application->Title = QStringLiteral("Snapholme");
+
+    auto system = services.System;
+    program->Main = std::make_unique<TMainForm>(std::move(services));
+    program->Main->show();
+    program->Created.append(QStringLiteral("MainForm"));
+
+    // Each creation runs on its own: an error shows the standard box and start-up goes on.
+    Application->Guard([&] {
+        program->About = std::make_unique<TAboutBox1>(system);
+        AboutBox1 = program->About.get();
+        program->Created.append(QStringLiteral("AboutBox1"));
+    });
+    Application->Guard([&] {
+        program->Comp = std::make_unique<TComp>();
+        ::Comp = program->Comp.get();
+        program->Created.append(QStringLiteral("Comp"));
+    });
+    Application->Guard([&] {
+        program->Info = std::make_unique<TInfoDlg>();
+        InfoDlg = program->Info.get();
+        program->Created.append(QStringLiteral("InfoDlg"));
+    });
+
+    program->Splash->hide();
+    return program;
+}
 
 int RunProgram(int argc, char** argv)
 {
@@ -23,20 +85,22 @@ int RunProgram(int argc, char** argv)
     }
     TApplication application;
     TScreen screen;
+    TPlatformServices services = MakeX11Services();
 
-    application.HelpFile = QStringLiteral("SNAPHOLME.hlp");
-    application.Title = QStringLiteral("Snapholme");
-
-    int code = 0;
-    {
-        TMainForm mainForm(MakeX11Services());
-        mainForm.show();
-        TInfoDlg infoDlg;
-        InfoDlg = &infoDlg;
-        code = QApplication::exec();
-        InfoDlg = nullptr;
+    // Qt cannot paint on a display of 256 colours or fewer: say so instead of showing a
+    // program that never paints.
+    const int bits = services.Display ? services.Display->BitsPerPixel() : 32;
+    if (bits <= 8) {
+        const QString notice = bits <= 4 ? TPaletteInfoDlg16::Text() : TPaletteInfoDlg256::Text();
+        std::fprintf(stderr,
+                     "%s\n\nThis display runs at %d bits per pixel, which is not "
+                     "supported: set the display to 16 bits per pixel or more.\n",
+                     qPrintable(notice), bits);
+        return 2;
     }
-    return code;
+
+    auto program = StartProgram(std::move(services));
+    return QApplication::exec();
 }
 
 } // namespace snap

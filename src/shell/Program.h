@@ -1,8 +1,39 @@
 #pragma once
 
+#include "platform/services/PlatformServices.h"
+
+#include <QStringList>
+#include <memory>
+
+class QApplication;
+class TAboutBox1;
+class TComp;
+class TInfoDlg;
+class TSplashForm;
+
 namespace snap {
 
-// Sets up the application, shows the main window and runs the message loop; the exit code.
+class TMainForm;
+class THelpSystem;
+
+// Everything the program block creates, destroyed in reverse order at the end.
+struct TProgram {
+    std::unique_ptr<THelpSystem> Help;
+    std::unique_ptr<TSplashForm> Splash;
+    std::unique_ptr<TMainForm> Main;
+    std::unique_ptr<TAboutBox1> About;
+    std::unique_ptr<TComp> Comp;
+    std::unique_ptr<TInfoDlg> Info;
+    // The start-up forms in the order they were created, for the record.
+    QStringList Created;
+    ~TProgram();
+};
+
+// Start-up up to the message loop: the splash, title and help file, the main window, the
+// dialogs that live for the whole run, the splash hidden. Needs the application objects.
+std::unique_ptr<TProgram> StartProgram(TPlatformServices services);
+
+// The whole program: set up the application, start up, run the message loop; the exit code.
 int RunProgram(int argc, char** argv);
 
 } // namespace snap

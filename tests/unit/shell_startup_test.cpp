@@ -1,0 +1,167 @@
+// The program block's start-up: the forms in their order, the splash, the palette notices, and
+// the help commands.
+
+#include "MainFormFixture.h"
+
+#include "capture/IDlgUt.h"
+#include "dialogs/About.h"
+#include "dialogs/CompDlg.h"
+#include "dialogs/Splash.h"
+#include "documents/Iinfo16.h"
+#include "documents/Iinfo256.h"
+#include "platform/help/HelpViewer.h"
+#include "shell/Program.h"
+
+#include <QTimer>
+
+using namespace snap;
+using namespace snaptest;
+
+namespace {
+
+// Records, at every wait, whether the splash stands and which dialogs exist yet.
+class TWatchingClock : public TFakeClock {
+public:
+    void WaitForEvents(std::uint32_t ms) override
+    {
+        splashSeen = splashSeen || (SplashForm && SplashForm->isVisible());
+        aboutDuringWait = aboutDuringWait || AboutBox1 != nullptr;
+        TFakeClock::WaitForEvents(ms);
+    }
+    bool splashSeen = false;
+    bool aboutDuringWait = false;
+};
+
+class StartupTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        app = std::make_unique<TApplication>();
+        screen = std::make_unique<TScreen>();
+        app->SetExeName(folder.path() + "/snapholme32");
+        auto c = std::make_unique<TWatchingClock>();
+        clock = c.get();
+        app->SetClock(std::move(c));
+        TMessageSeam::Install();
+    }
+    void TearDown() override
+    {
+        program.reset();
+        Pump();
+        TMessageSeam::Remove();
+        screen.reset();
+        app.reset();
+    }
+    QTemporaryDir folder;
+    std::unique_ptr<TApplication> app;
+    std::unique_ptr<TScreen> screen;
+    TWatchingClock* clock = nullptr;
+    TFakeServices fakes;
+    std::unique_ptr<TProgram> program;
+};
+
+} // namespace
+
+TEST_F(StartupTest, FormsComeInOrderWithTheSplashUpDuringTheMainWindowsCreation)
+{
+    program = StartProgram(fakes.services);
+    EXPECT_EQ(program->Created,
+              QStringList({"SplashForm", "MainForm", "AboutBox1", "Comp", "InfoDlg"}));
+    EXPECT_TRUE(clock->splashSeen);
+    EXPECT_FALSE(clock->aboutDuringWait);
+    ASSERT_NE(SplashForm, nullptr); // hidden, not freed
+    EXPECT_FALSE(SplashForm->isVisible());
+    EXPECT_FALSE(SplashForm->isEnabled());
+    EXPECT_TRUE(program->Main->isVisible());
+    EXPECT_EQ(app->Title, "Snapholme");
+    EXPECT_EQ(app->HelpFile, "SNAPHOLME.hlp");
+    EXPECT_EQ(program->Main->windowTitle(), "Snapholme32 Lite");
+    EXPECT_EQ(AboutBox1, program->About.get());
+    EXPECT_EQ(InfoDlg, program->Info.get());
+}
+
+class PaletteNotice : public StartupTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(PaletteNotice, ComesUpModallyBeforeTheOtherFormsExist)
+{
+    fakes.display->bits = GetParam();
+    QString caption;
+    bool aboutExisted = true;
+    bool splashUp = false;
+    // Closes the notice once it is up, noting what stood at that moment.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* notice = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            caption = notice->windowTitle();
+            aboutExisted = AboutBox1 != nullptr;
+            splashUp = SplashForm && SplashForm->isVisible();
+            notice->accept();
+        }
+    });
+    closer.start(5);
+    program = StartProgram(fakes.services);
+    const bool sixteen = GetParam() == 4;
+    EXPECT_EQ(caption,
+              sixteen ? "Palette Information ( 16 colors )" : "Palette Information ( 256 colors )");
+    EXPECT_FALSE(aboutExisted);
+    EXPECT_TRUE(splashUp);
+    EXPECT_EQ(program->Created.size(), 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, PaletteNotice, ::testing::Values(4, 8));
+
+TEST_F(StartupTest, NoNoticeAtOtherDepths)
+{
+    for (int bits : {16, 24, 32}) {
+        fakes.display->bits = bits;
+        bool noticed = false;
+        QTimer watcher;
+        QObject::connect(&watcher, &QTimer::timeout, [&] {
+            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                noticed = true;
+                d->reject();
+            }
+        });
+        watcher.start(5);
+        program = StartProgram(fakes.services);
+        EXPECT_FALSE(noticed) << bits;
+        program.reset();
+        Pump();
+    }
+}
+
+TEST_F(StartupTest, HelpContentsUseTheFullPathFromMenuButtonAndF1)
+{
+    program = StartProgram(fakes.services);
+    QFile help(folder.path() + "/SNAPHOLME.HLP");
+    ASSERT_TRUE(help.open(QIODevice::WriteOnly));
+    help.write("<html><body><h1>Contents</h1></body></html>");
+    help.close();
+    program->Main->Item("Contents1")->trigger();
+    Pump();
+    EXPECT_EQ(app->HelpFile, folder.path() + "/SNAPHOLME.HLP");
+    ASSERT_NE(program->Help->Window(), nullptr);
+    EXPECT_TRUE(program->Help->Window()->isVisible());
+    program->Help->Window()->hide();
+    program->Main->Button("SpeedButton4")->click();
+    Pump();
+    EXPECT_TRUE(program->Help->Window()->isVisible());
+    EXPECT_EQ(program->Main->Item("Contents1")->shortcut(), QKeySequence(Qt::Key_F1));
+}
+
+TEST_F(StartupTest, AboutAndComponentsOpenModally)
+{
+    program = StartProgram(fakes.services);
+    for (const char* item : {"HelpAboutItem", "Components1"}) {
+        QString shown;
+        QTimer::singleShot(20, [&] {
+            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                shown = d->objectName();
+                d->reject();
+            }
+        });
+        program->Main->Item(item)->trigger();
+        EXPECT_EQ(shown, item == std::string("HelpAboutItem") ? "AboutBox1" : "Comp") << item;
+    }
+}
