@@ -281,10 +281,22 @@ TEST(PictureClipboard, FormatsInListedOrderAndBadData)
     EXPECT_EQ(readerCalls, 1);
     RegisterMimeGraphicReader(QStringLiteral("image/x-test-meta"), nullptr);
 
-    // Data that does not decode, in the first picture format listed.
-    for (const char* type : {"image/png", "image/bmp", "image/jpeg"}) {
+    // Data that does not decode, in the first picture format listed; a PNG whose text chunk
+    // claims far more bytes than there are is refused before Qt's reader allocates them.
+    QByteArray hugeChunk = png.left(png.size() - 12);
+    hugeChunk += QByteArray::fromHex("6F6E6F19") + "tEXt" + QByteArray(16, 'x');
+    hugeChunk += png.right(12);
+    struct TBroken {
+        const char* type;
+        QByteArray data;
+    };
+    const TBroken brokenCases[] = {{"image/png", png.left(png.size() / 2)},
+                                   {"image/png", hugeChunk},
+                                   {"image/bmp", png},
+                                   {"image/jpeg", png.left(png.size() / 2)}};
+    for (const auto& [type, data] : brokenCases) {
         QMimeData broken;
-        broken.setData(QLatin1String(type), png.left(png.size() / 2));
+        broken.setData(QLatin1String(type), data);
         broken.setData(QStringLiteral("image/x-never-reached"), png);
         EXPECT_TRUE(ClipboardHasPicture(&broken)) << type;
         EXPECT_EQ(MessageOf([&] { GraphicFromMime(&broken); }),

@@ -2,6 +2,7 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/dib/Dib.h"
+#include "platform/dib/Png.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -21,29 +22,20 @@ namespace {
 constexpr int kDirHeader = 6;
 constexpr int kDirEntry = 16;
 
-bool IsPng(const uchar* p, qsizetype size)
+QImage DecodePngEntry(const uchar* p, qsizetype length)
 {
-    static const uchar sig[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    return size >= 8 && std::equal(sig, sig + 8, p);
-}
-
-QImage DecodePngEntry(const uchar* p, qsizetype size)
-{
-    // IHDR comes first: check the size there before Qt allocates anything.
-    if (size < 33 || std::memcmp(p + 12, "IHDR", 4) != 0)
+    // Sizes and chunk lengths checked before Qt allocates anything.
+    QSize size;
+    if (!PngChunksSound(p, length, &size) || size.width() > kIconMaxSide ||
+        size.height() > kIconMaxSide)
         Invalid();
-    const quint32 w = qFromBigEndian<quint32>(p + 16);
-    const quint32 h = qFromBigEndian<quint32>(p + 20);
-    if (w == 0 || h == 0 || w > quint32(kIconMaxSide) || h > quint32(kIconMaxSide))
-        Invalid();
-    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(p), size);
+    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(p), length);
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "png");
     reader.setAutoTransform(false);
     QImage image;
-    if (!reader.read(&image) || image.isNull() || image.width() != int(w) ||
-        image.height() != int(h))
+    if (!reader.read(&image) || image.isNull() || image.size() != size)
         Invalid();
     return image.convertToFormat(QImage::Format_ARGB32);
 }
@@ -75,7 +67,7 @@ TIconFile DecodeIcon(const QByteArray& bytes)
             Invalid();
         const uchar* data = p + offset;
         TIconEntry entry;
-        if (IsPng(data, length)) {
+        if (IsPngSignature(data, length)) {
             entry.image = DecodePngEntry(data, length);
             entry.bitCount = 32;
             entry.png = true;

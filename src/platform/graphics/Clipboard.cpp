@@ -3,6 +3,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/dib/Bmp.h"
 #include "platform/dib/Dib.h"
+#include "platform/dib/Png.h"
 #include "platform/graphics/Bitmap.h"
 
 #include <QBuffer>
@@ -75,6 +76,12 @@ std::unique_ptr<TGraphic> ReadImage(const QByteArray& data, const QString& mimeT
     const QList<QByteArray> formats = QImageReader::imageFormatsForMimeType(mimeType.toLatin1());
     if (formats.isEmpty())
         InvalidFormat();
+    if (formats.first() == "png") {
+        QSize size;
+        if (!PngChunksSound(reinterpret_cast<const uchar*>(data.constData()), data.size(), &size) ||
+            !WithinCaps(size))
+            InvalidFormat();
+    }
     QByteArray copy = data;
     QBuffer buffer(&copy);
     buffer.open(QIODevice::ReadOnly);
