@@ -340,6 +340,21 @@ TEST(IcoCorpus, FilesDecodeAsDocumented)
     EXPECT_EQ(racket.entries.size(), 9);
     EXPECT_EQ(racket.entries[racket.chosen].bitCount, 32);
 
+    // Cut anywhere before the end of the last entry's data, a valid file is damaged.
+    for (const QString& name : QDir(Corpus() + "/ico/valid").entryList(QDir::Files)) {
+        const QByteArray bytes = ReadAll(Corpus() + "/ico/valid/" + name);
+        qsizetype end = 0;
+        const int count = qFromLittleEndian<quint16>(bytes.constData() + 4);
+        for (int i = 0; i < count; ++i) {
+            const char* e = bytes.constData() + 6 + 16 * i;
+            end = qMax<qsizetype>(end, qFromLittleEndian<quint32>(e + 12) +
+                                           qFromLittleEndian<quint32>(e + 8));
+        }
+        for (qsizetype n = 0; n < end; n += (n < 300 ? 1 : qMax<qsizetype>(1, end / 61)))
+            EXPECT_TRUE(Invalid(bytes.left(n))) << name.toStdString() << " cut at " << n;
+        EXPECT_TRUE(Invalid(bytes.left(end - 1))) << name.toStdString();
+    }
+
     for (const QString& name : QDir(Corpus() + "/ico/malformed").entryList(QDir::Files))
         EXPECT_TRUE(Invalid(ReadAll(Corpus() + "/ico/malformed/" + name))) << name.toStdString();
 }
