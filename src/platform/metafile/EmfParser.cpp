@@ -1,6 +1,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/metafile/EmfRecords.h"
 #include "platform/metafile/MetafileData.h"
+#include <algorithm>
 
 namespace snap::metafile {
 
@@ -329,7 +330,9 @@ TEmfDocument ParseEmf(const QByteArray& bytes)
     }
     hd.devicePixels = QSize(h.I32(72), h.I32(76));
     const QSize mm(h.I32(80), h.I32(84));
-    hd.deviceMicrons = QSize(mm.width() * 1000, mm.height() * 1000);
+    hd.deviceMicrons =
+        QSize(static_cast<int>(std::clamp<qint64>(qint64(mm.width()) * 1000, 0, 1 << 30)),
+              static_cast<int>(std::clamp<qint64>(qint64(mm.height()) * 1000, 0, 1 << 30)));
     if (headerSize >= 100) {
         const u64 cbPixelFormat = h.U32(88), offPixelFormat = h.U32(92);
         if (cbPixelFormat)

@@ -482,6 +482,7 @@ void PlayEmf(const TEmfDocument& doc, TDrawDevice& device, const QRectF& target)
     const TEmfHeader& h = doc.header;
     TGdiPlayer p(device, static_cast<int>(std::max<std::uint32_t>(h.nHandles, 1)));
     p.emf = true;
+    p.outputRect = target;
     p.devicePixelsPerMm = QSizeF(h.devicePixels.width() * 1000.0 / h.deviceMicrons.width(),
                                  h.devicePixels.height() * 1000.0 / h.deviceMicrons.height());
     // The frame, in reference device pixels, is what maps onto the target.

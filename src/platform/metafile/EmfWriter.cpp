@@ -98,7 +98,16 @@ public:
             Rec(emr::EXTSELECTCLIPRGN, {0, gdi::RGN_COPY});
             return;
         }
-        const QRegion region(clip->toFillPolygon().toPolygon(), clip->fillRule());
+        // Clips are made of rectangles nearly always; anything else keeps its bounding box.
+        // (Polygon regions are avoided: Qt 6.4 leaks on degenerate ones.)
+        QRegion region;
+        for (const QPolygonF& sub : clip->toSubpathPolygons()) {
+            const QRectF b = sub.boundingRect();
+            region += QRect(QPoint(C32(b.left()), C32(b.top())),
+                            QPoint(C32(b.right()) - 1, C32(b.bottom()) - 1));
+            if (region.rectCount() > 10000)
+                break;
+        }
         TByteWriter w;
         const int n = std::min(region.rectCount(), 10000);
         w.U32(static_cast<std::uint32_t>(32 + 16 * n));

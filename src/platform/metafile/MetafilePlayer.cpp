@@ -1,6 +1,7 @@
 #include "platform/metafile/MetafilePlayer.h"
 
 #include <QFontMetricsF>
+#include <QPainterPathStroker>
 #include <QtMath>
 #include <algorithm>
 #include <cmath>
@@ -390,11 +391,52 @@ void TGdiPlayer::Draw(const QPainterPath& logical, bool fill, bool stroke)
     ApplyRop(rop);
     if (fill && brush.style() != Qt::NoBrush) {
         if (s.brush.style == 2 && s.bkMode == gdi::OPAQUE)
-            device_.FillPath(out, QBrush(s.bkColor));
-        device_.FillPath(out, brush);
+            Fill(out, QBrush(s.bkColor));
+        Fill(out, brush);
     }
     if (stroke && pen.style() != Qt::NoPen)
-        device_.StrokePath(out, pen);
+        Stroke(out, pen);
+}
+
+bool TGdiPlayer::Oversized(const QPainterPath& out, QPainterPath* limit) const
+{
+    if (outputRect.isEmpty())
+        return false;
+    const qreal m = std::max(outputRect.width(), outputRect.height()) * 2 + 64;
+    const QRectF lim = outputRect.adjusted(-m, -m, m, m);
+    if (lim.contains(out.controlPointRect()))
+        return false;
+    limit->addRect(lim);
+    return true;
+}
+
+// Geometry far beyond the target is cut to a margin around it first: the rasteriser's work
+// grows with the size of what it is given, not with what ends up visible.
+void TGdiPlayer::Fill(const QPainterPath& out, const QBrush& brush)
+{
+    QPainterPath limit;
+    if (Oversized(out, &limit)) {
+        QPainterPath cut = out.intersected(limit);
+        cut.setFillRule(out.fillRule());
+        device_.FillPath(cut, brush);
+        return;
+    }
+    device_.FillPath(out, brush);
+}
+
+void TGdiPlayer::Stroke(const QPainterPath& out, const QPen& pen)
+{
+    QPainterPath limit;
+    if (Oversized(out, &limit)) {
+        QPen solid = pen;
+        solid.setStyle(Qt::SolidLine);
+        QPainterPathStroker stroker(solid);
+        stroker.setWidth(std::max<qreal>(pen.widthF(), 1));
+        QPainterPath outline = stroker.createStroke(out).intersected(limit);
+        device_.FillPath(outline, QBrush(pen.color()));
+        return;
+    }
+    device_.StrokePath(out, pen);
 }
 
 void TGdiPlayer::AddToPath(const QPainterPath& logicalFigure, bool connect)
@@ -637,7 +679,7 @@ void TGdiPlayer::SetPixel(const QPointF& p, const QColor& c)
     ClampPath(f);
     ApplyClip();
     ApplyRop(TRop::Copy);
-    device_.FillPath(f, QBrush(c));
+    Fill(f, QBrush(c));
 }
 
 void TGdiPlayer::FillPathNow(bool stroke, bool fill)
@@ -652,14 +694,14 @@ void TGdiPlayer::FillPathNow(bool stroke, bool fill)
         const QBrush brush = OutputBrush();
         if (brush.style() != Qt::NoBrush) {
             if (s.brush.style == 2 && s.bkMode == gdi::OPAQUE)
-                device_.FillPath(out, QBrush(s.bkColor));
-            device_.FillPath(out, brush);
+                Fill(out, QBrush(s.bkColor));
+            Fill(out, brush);
         }
     }
     if (stroke) {
         const QPen pen = OutputPen();
         if (pen.style() != Qt::NoPen)
-            device_.StrokePath(out, pen);
+            Stroke(out, pen);
     }
 }
 
@@ -672,7 +714,7 @@ void TGdiPlayer::FillRegion(const QPainterPath& outputPath, const QBrush& brush)
 {
     ApplyClip();
     ApplyRop(TRop::Copy);
-    device_.FillPath(outputPath, brush);
+    Fill(outputPath, brush);
 }
 
 void TGdiPlayer::PatBlt(const QRectF& logical, std::uint32_t rop)
@@ -684,26 +726,26 @@ void TGdiPlayer::PatBlt(const QRectF& logical, std::uint32_t rop)
     switch (rop) {
     case 0x00000042:
         ApplyRop(TRop::Copy);
-        device_.FillPath(out, QBrush(Qt::black));
+        Fill(out, QBrush(Qt::black));
         break;
     case 0x00FF0062:
         ApplyRop(TRop::Copy);
-        device_.FillPath(out, QBrush(Qt::white));
+        Fill(out, QBrush(Qt::white));
         break;
     case 0x00550009:
         ApplyRop(TRop::Not);
-        device_.FillPath(out, QBrush(Qt::black));
+        Fill(out, QBrush(Qt::black));
         break;
     case 0x005A0049:
         ApplyRop(TRop::Xor);
-        device_.FillPath(out, OutputBrush());
+        Fill(out, OutputBrush());
         break;
     case 0x00AA0029:
         break; // destination unchanged
     default:
         if (s.brush.style != 1) {
             ApplyRop(TRop::Copy);
-            device_.FillPath(out, OutputBrush());
+            Fill(out, OutputBrush());
         }
         break;
     }
@@ -720,7 +762,7 @@ void TGdiPlayer::TextOut(const QPointF& ref, const QString& textIn, int options,
         box.addRect(rect->normalized());
         ApplyClip();
         ApplyRop(TRop::Copy);
-        device_.FillPath(ToOutput(box), QBrush(s.bkColor));
+        Fill(ToOutput(box), QBrush(s.bkColor));
     }
     if (rect && (options & gdi::ETO_CLIPPED))
         IntersectClipRect(*rect);
@@ -807,7 +849,7 @@ void TGdiPlayer::TextOut(const QPointF& ref, const QString& textIn, int options,
         QPainterPath out = run.transform.map(box);
         ClampPath(out);
         ApplyRop(TRop::Copy);
-        device_.FillPath(out, QBrush(s.bkColor));
+        Fill(out, QBrush(s.bkColor));
     }
     ApplyRop(TRop::Copy);
     device_.DrawText(run);

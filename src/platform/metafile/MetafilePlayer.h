@@ -99,6 +99,7 @@ public:
     // Page space (after the world transform) -> reference device pixels, and device -> output.
     QTransform deviceToOutput;
     QSizeF devicePixelsPerMm{3.78, 3.78};
+    QRectF outputRect; // the target: geometry far outside it is cut down before drawing
     bool emf = true;
 
     // Mapping
@@ -160,6 +161,9 @@ public:
 
 private:
     void Draw(const QPainterPath& logical, bool fill, bool stroke);
+    void Fill(const QPainterPath& out, const QBrush& brush);
+    void Stroke(const QPainterPath& out, const QPen& pen);
+    bool Oversized(const QPainterPath& out, QPainterPath* limit) const;
     void AddToPath(const QPainterPath& logicalFigure, bool connect);
     void ApplyRop(TRop rop);
     void ApplyClip();

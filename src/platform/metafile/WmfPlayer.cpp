@@ -346,6 +346,7 @@ void PlayWmf(const TWmfDocument& doc, TDrawDevice& device, const QRectF& target)
 {
     TGdiPlayer p(device, doc.header.nObjects);
     p.emf = false;
+    p.outputRect = target;
     // The placeable header's box maps onto the target; the file's own window records move it.
     const QRect& b = doc.header.bbox;
     p.s.mapMode = gdi::MM_ANISOTROPIC;

@@ -1,0 +1,17 @@
+// Parses arbitrary bytes as EMF; anything but "Metafile is not valid" is a finding.
+#include <QByteArray>
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/core/Exceptions.h"
+#include "platform/metafile/MetafileData.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    try {
+        snap::metafile::ParseEmf(bytes);
+    } catch (const snap::EInvalidGraphic&) {
+    }
+    return 0;
+}

@@ -1,0 +1,451 @@
+// Metafiles: parsing, natural size, drawing, format conversion and clipboard data.
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QMimeData>
+#include <QPainter>
+#include <QPdfWriter>
+#include <gtest/gtest.h>
+
+#include "platform/core/Exceptions.h"
+#include "platform/graphics/Metafile.h"
+
+using snap::TMetafile;
+
+namespace {
+
+QString Corpus(const QString& rel)
+{
+    return QStringLiteral(SNAP_CORPUS_DIR "/") + rel;
+}
+
+#define REQUIRE_CORPUS()                                                                           \
+    if (!QDir(QStringLiteral(SNAP_CORPUS_DIR)).exists())                                           \
+    GTEST_SKIP() << "sample files not found at " SNAP_CORPUS_DIR
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+TMetafile Load(const QByteArray& bytes)
+{
+    TMetafile m;
+    m.LoadFromBytes(bytes);
+    return m;
+}
+
+QImage Render(const TMetafile& m, QSize size)
+{
+    QImage img(size, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    m.Draw(p, QRect(QPoint(0, 0), size));
+    return img;
+}
+
+int InkPixels(const QImage& img)
+{
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            n += img.pixel(x, y) != qRgb(255, 255, 255);
+    return n;
+}
+
+// Share of pixels whose colour differs by more than a little.
+double Difference(const QImage& a, const QImage& b)
+{
+    int diff = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            diff += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
+                        std::abs(qBlue(p) - qBlue(q)) >
+                    96;
+        }
+    return double(diff) / (a.width() * a.height());
+}
+
+QSize Fit(QSize s, int side = 300)
+{
+    if (s.width() > side || s.height() > side)
+        s.scale(side, side, Qt::KeepAspectRatio);
+    return s;
+}
+
+void ExpectInvalid(const QByteArray& bytes, const char* what)
+{
+    try {
+        Load(bytes);
+        ADD_FAILURE() << what << ": accepted";
+    } catch (const snap::EInvalidGraphic& e) {
+        EXPECT_EQ(e.Message, QStringLiteral("Metafile is not valid")) << what;
+    }
+}
+
+// ---- hand-assembled files
+
+void Put32(QByteArray& b, qsizetype at, quint32 v)
+{
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = char((v >> (8 * i)) & 0xFF);
+}
+void Put16(QByteArray& b, qsizetype at, quint16 v)
+{
+    b[at] = char(v & 0xFF);
+    b[at + 1] = char(v >> 8);
+}
+void Add32(QByteArray& b, quint32 v)
+{
+    b.append(4, '\0');
+    Put32(b, b.size() - 4, v);
+}
+void Add16(QByteArray& b, quint16 v)
+{
+    b.append(2, '\0');
+    Put16(b, b.size() - 2, v);
+}
+
+QByteArray EmfRecord(quint32 type, std::initializer_list<quint32> params)
+{
+    QByteArray r;
+    Add32(r, type);
+    Add32(r, quint32(8 + 4 * params.size()));
+    for (quint32 p : params)
+        Add32(r, p);
+    return r;
+}
+
+// An EMF of 1000 x 1000 reference pixels (100 mm square at 10 pixels per mm).
+QByteArray Emf(const QByteArray& body, quint16 nHandles = 2, qint32 frameRight = 10000)
+{
+    QByteArray h;
+    Add32(h, 1);
+    Add32(h, 88);
+    for (quint32 v : {0u, 0u, 999u, 999u})
+        Add32(h, v);
+    for (qint32 v : {0, 0, frameRight, 10000})
+        Add32(h, quint32(v));
+    Add32(h, 0x464D4520);
+    Add32(h, 0x10000);
+    Add32(h, 0); // size, set below
+    Add32(h, 0);
+    Add16(h, nHandles);
+    Add16(h, 0);
+    Add32(h, 0);
+    Add32(h, 0);
+    Add32(h, 0);
+    for (quint32 v : {1000u, 1000u, 100u, 100u})
+        Add32(h, v);
+    QByteArray all = h + body + EmfRecord(14, {0, 16, 20});
+    Put32(all, 48, quint32(all.size()));
+    return all;
+}
+
+QByteArray WmfRecord(quint16 function, std::initializer_list<quint16> params)
+{
+    QByteArray r;
+    Add32(r, quint32(3 + params.size()));
+    Add16(r, function);
+    for (quint16 p : params)
+        Add16(r, p);
+    return r;
+}
+
+// A placeable WMF, box 0,0 - 1440,720 at 1440 units per inch.
+QByteArray Wmf(const QByteArray& body, quint32 key = 0x9AC6CDD7u, bool goodSum = true)
+{
+    QByteArray p;
+    Add32(p, key);
+    Add16(p, 0);
+    for (quint16 v : {0, 0, 1440, 720})
+        Add16(p, v);
+    Add16(p, 1440);
+    Add32(p, 0);
+    quint16 sum = 0;
+    for (int i = 0; i < 10; ++i)
+        sum ^= quint16(quint8(p[2 * i]) | (quint8(p[2 * i + 1]) << 8));
+    Add16(p, goodSum ? sum : quint16(sum ^ 1));
+    QByteArray rest = body + WmfRecord(0, {});
+    QByteArray h;
+    Add16(h, 1);
+    Add16(h, 9);
+    Add16(h, 0x300);
+    Add32(h, quint32((18 + rest.size()) / 2));
+    Add16(h, 2);
+    Add32(h, 16);
+    Add16(h, 0);
+    return p + h + rest;
+}
+
+const QByteArray KRedBox =
+    EmfRecord(39, {1, 0, 0x0000FF, 0}) + EmfRecord(37, {1}) + EmfRecord(43, {100, 100, 500, 500});
+
+} // namespace
+
+// ---- corpus
+
+struct TCorpusCase {
+    const char* file;
+    int width, height;
+    bool draws;
+};
+
+class MetafileCorpus : public ::testing::TestWithParam<TCorpusCase> {};
+
+TEST_P(MetafileCorpus, OpensAtItsNaturalSizeAndDraws)
+{
+    REQUIRE_CORPUS();
+    const TCorpusCase c = GetParam();
+    const TMetafile m = Load(ReadAll(Corpus(QString::fromLatin1(c.file))));
+    EXPECT_EQ(m.Width(), c.width);
+    EXPECT_EQ(m.Height(), c.height);
+    const QImage img = Render(m, Fit(QSize(m.Width(), m.Height())));
+    if (c.draws)
+        EXPECT_GT(InkPixels(img), 100) << c.file;
+    else
+        EXPECT_EQ(InkPixels(img), 0) << c.file;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, MetafileCorpus,
+    ::testing::Values(TCorpusCase{"emf/valid/e2s_test-048.emf", 1122, 794, true},
+                      TCorpusCase{"emf/valid/e2s_test-065.emf", 96, 96, true},
+                      TCorpusCase{"emf/valid/e2s_test-157.emf", 12047, 15591, true},
+                      TCorpusCase{"emf/valid/e2s_test-166.emf", 946, 657, true},
+                      TCorpusCase{"emf/valid/e2s_test-180.emf", 145, 108, true},
+                      TCorpusCase{"emf/valid/libemf_check1.emf", 378, 756, true},
+                      TCorpusCase{"emf/valid/libemf_check3_nhandles0.emf", 71, 71, true},
+                      TCorpusCase{"emf/valid/uemf_mapmode_lometric.emf", 1122, 794, true},
+                      TCorpusCase{"emf/valid/uemf_mapmode_himetric.emf", 1122, 794, true},
+                      TCorpusCase{"emf/valid/uemf_mapmode_loenglish.emf", 1122, 794, true},
+                      TCorpusCase{"emf/valid/uemf_mapmode_hienglish.emf", 1122, 794, true},
+                      TCorpusCase{"emf/valid/uemf_mapmode_twips.emf", 1122, 794, true},
+                      // EMF+ records only: nothing for an EMF player to draw
+                      TCorpusCase{"emf/valid/uemf_test_libuemf_p_ref_emfplus_only.emf", 1122, 794,
+                                  false},
+                      TCorpusCase{"generated/emf/inkscape_gradient.emf", 1814, 1270, true},
+                      TCorpusCase{"wmf/valid/lo_sdk_beef.wmf", 268, 209, true},
+                      TCorpusCase{"wmf/valid/lo_sdk_chicken.wmf", 273, 209, true},
+                      TCorpusCase{"wmf/valid/lo_sdk_fish.wmf", 288, 211, true},
+                      TCorpusCase{"wmf/valid/uemf_test_libuemf_ref.wmf", 1122, 794, true},
+                      TCorpusCase{"generated/wmf/inkscape_gradient.wmf", 1811, 1269, true},
+                      TCorpusCase{"generated/wmf/lo_t010_crashes_libwmf.wmf", 718, 1047, true}));
+
+TEST(Metafile, DamagedCorpusFilesAreNotValid)
+{
+    REQUIRE_CORPUS();
+    const QDir dir(Corpus(QStringLiteral("emf/malformed")));
+    const QStringList files = dir.entryList({QStringLiteral("*.emf")}, QDir::Files);
+    ASSERT_FALSE(files.isEmpty());
+    for (const QString& f : files)
+        ExpectInvalid(ReadAll(dir.filePath(f)), qPrintable(f));
+}
+
+TEST(Metafile, MappingModesDrawTheSamePicture)
+{
+    REQUIRE_CORPUS();
+    // The same drawing recorded under six mapping modes.
+    const QSize size(280, 198);
+    const QImage ref = Render(Load(ReadAll(Corpus("emf/valid/e2s_test-048.emf"))), size);
+    for (const char* mode : {"lometric", "himetric", "loenglish", "hienglish", "twips"}) {
+        const QString f = QStringLiteral("emf/valid/uemf_mapmode_%1.emf").arg(mode);
+        EXPECT_LT(Difference(ref, Render(Load(ReadAll(Corpus(f))), size)), 0.02) << mode;
+    }
+}
+
+// ---- saving and conversion
+
+TEST(Metafile, SavesTheBytesReadWhenTheFormStays)
+{
+    REQUIRE_CORPUS();
+    const QByteArray emf = ReadAll(Corpus("emf/valid/libemf_check1.emf"));
+    const QByteArray wmf = ReadAll(Corpus("wmf/valid/lo_sdk_fish.wmf"));
+    EXPECT_EQ(Load(emf).SaveToBytes("copy.emf"), emf);
+    EXPECT_EQ(Load(emf).SaveToBytes("copy.bmp"), emf);
+    EXPECT_EQ(Load(wmf).SaveToBytes("copy.emf"), wmf); // kept in the form it was read
+    EXPECT_EQ(Load(wmf).SaveToBytes("COPY.WMF"), wmf);
+}
+
+TEST(Metafile, EmfSavedAsWmfIsPlaceableAndDrawsTheSame)
+{
+    REQUIRE_CORPUS();
+    for (const char* f : {"emf/valid/e2s_test-048.emf", "emf/valid/e2s_test-180.emf",
+                          "emf/valid/uemf_mapmode_twips.emf", "emf/valid/e2s_test-166.emf",
+                          "generated/emf/inkscape_gradient.emf"}) {
+        const TMetafile emf = Load(ReadAll(Corpus(f)));
+        const QByteArray wmfBytes = emf.SaveToBytes("copy.Wmf");
+        ASSERT_GE(wmfBytes.size(), 40) << f;
+        EXPECT_EQ(quint8(wmfBytes[0]) | quint8(wmfBytes[1]) << 8 | quint8(wmfBytes[2]) << 16 |
+                      quint32(quint8(wmfBytes[3])) << 24,
+                  0x9AC6CDD7u);
+        quint16 sum = 0;
+        for (int i = 0; i < 10; ++i)
+            sum ^= quint16(quint8(wmfBytes[2 * i]) | quint8(wmfBytes[2 * i + 1]) << 8);
+        EXPECT_EQ(sum, quint16(quint8(wmfBytes[20]) | quint8(wmfBytes[21]) << 8)) << f;
+
+        const TMetafile wmf = Load(wmfBytes);
+        EXPECT_EQ(wmf.Format(), TMetafile::TFormat::Wmf);
+        EXPECT_NEAR(wmf.Width(), emf.Width(), 1) << f;
+        EXPECT_NEAR(wmf.Height(), emf.Height(), 1) << f;
+        const QSize size = Fit(QSize(emf.Width(), emf.Height()));
+        EXPECT_LT(Difference(Render(emf, size), Render(wmf, size)), 0.03) << f;
+    }
+}
+
+TEST(Metafile, WmfConvertsToEmfThatDrawsTheSame)
+{
+    REQUIRE_CORPUS();
+    for (const char* f : {"wmf/valid/lo_sdk_fish.wmf", "wmf/valid/uemf_test_libuemf_ref.wmf",
+                          "generated/wmf/lo_t010_crashes_libwmf.wmf"}) {
+        const TMetafile wmf = Load(ReadAll(Corpus(f)));
+        const TMetafile emf = Load(wmf.EmfBytes());
+        EXPECT_EQ(emf.Format(), TMetafile::TFormat::Emf);
+        EXPECT_NEAR(emf.Width(), wmf.Width(), 1) << f;
+        EXPECT_NEAR(emf.Height(), wmf.Height(), 1) << f;
+        const QSize size = Fit(QSize(wmf.Width(), wmf.Height()));
+        EXPECT_LT(Difference(Render(wmf, size), Render(emf, size)), 0.03) << f;
+    }
+}
+
+// ---- hand-assembled edge cases
+
+TEST(Metafile, HandMadeEmfDrawsWhereItsRecordsSay)
+{
+    const TMetafile m = Load(Emf(KRedBox));
+    EXPECT_EQ(m.Width(), 378); // 100 mm at 96 pixels per inch
+    const QImage img = Render(m, QSize(100, 100));
+    EXPECT_EQ(img.pixel(30, 30), qRgb(255, 0, 0));
+    EXPECT_EQ(img.pixel(5, 5), qRgb(255, 255, 255));
+    EXPECT_EQ(img.pixel(60, 60), qRgb(255, 255, 255));
+
+    TMetafile hiDpi;
+    hiDpi.SetPixelsPerInch(192);
+    hiDpi.LoadFromBytes(Emf(KRedBox));
+    EXPECT_EQ(hiDpi.Width(), 756);
+}
+
+TEST(Metafile, BrokenStructureIsNotValid)
+{
+    QByteArray pastEnd = Emf(KRedBox);
+    Put32(pastEnd, 88 + 4, 4000); // first record's size runs past the end
+    QByteArray unaligned = Emf(KRedBox);
+    Put32(unaligned, 88 + 4, 26);
+    QByteArray noEof = Emf(KRedBox);
+    noEof.chop(20);
+    QByteArray badSignature = Emf(KRedBox);
+    Put32(badSignature, 40, 0x12345678);
+    const QByteArray polylinePastRecord = Emf(EmfRecord(87, {0, 0, 9, 9, 1000, 0}));
+
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {
+        {"empty", QByteArray()},
+        {"EMF record past the end", pastEnd},
+        {"EMF record size not a multiple of 4", unaligned},
+        {"EMF without EOF", noEof},
+        {"EMF bad signature", badSignature},
+        {"EMF header alone, truncated", Emf(KRedBox).left(60)},
+        {"EMF point count beyond its record", polylinePastRecord},
+        {"EMF object index beyond the handle count", Emf(KRedBox, 1)},
+        {"EMF object index beyond nHandles 0", Emf(KRedBox, 0)},
+        {"WMF bad key", Wmf(WmfRecord(0x041B, {500, 1000, 100, 100}), 0x12345678)},
+        {"WMF bad checksum", Wmf(WmfRecord(0x041B, {500, 1000, 100, 100}), 0x9AC6CDD7u, false)},
+        {"WMF without placeable header", Wmf(WmfRecord(0x041B, {500, 1000, 100, 100})).mid(22)},
+        {"WMF record past the end", Wmf(WmfRecord(0x041B, {500, 1000, 100, 100})).left(48)},
+        {"WMF polygon count beyond its record", Wmf(WmfRecord(0x0324, {4000, 1, 1}))},
+    };
+    for (const auto& c : cases)
+        ExpectInvalid(c.bytes, c.what);
+}
+
+TEST(Metafile, NoHandlesIsFineWithoutObjects)
+{
+    const TMetafile m = Load(Emf(EmfRecord(43, {100, 100, 500, 500}), 0));
+    EXPECT_GT(InkPixels(Render(m, QSize(100, 100))), 100);
+}
+
+TEST(Metafile, HugeBoundsAreCapped)
+{
+    const TMetafile m = Load(Emf(KRedBox, 2, 0x7FFFFFFF));
+    EXPECT_EQ(m.Width(), 32767);
+    // Drawing at that size goes to the painter's clip, not to a surface of that size.
+    QImage img(64, 64, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    m.Draw(p, QRect(0, 0, m.Width(), m.Height()));
+}
+
+TEST(Metafile, HandMadeWmfDrawsInItsBox)
+{
+    // A black-filled rectangle over the left half of the box (the default brush is white).
+    const QByteArray body = WmfRecord(0x02FC, {0, 0, 0, 0}) + WmfRecord(0x012D, {0}) +
+                            WmfRecord(0x041B, {720, 720, 0, 0});
+    const TMetafile m = Load(Wmf(body));
+    EXPECT_EQ(m.Width(), 96);
+    EXPECT_EQ(m.Height(), 48);
+    const QImage img = Render(m, QSize(96, 48));
+    EXPECT_EQ(img.pixel(20, 24), qRgb(0, 0, 0));
+    EXPECT_EQ(img.pixel(70, 24), qRgb(255, 255, 255));
+}
+
+TEST(Metafile, HostileNestingAndGeometryFinish)
+{
+    QByteArray body;
+    for (int i = 0; i < 5000; ++i)
+        body += EmfRecord(33, {}); // SaveDC
+    body += EmfRecord(34, {quint32(-100000)});
+    // A dashed pen along an enormous line, and a world transform that blows coordinates up.
+    body += EmfRecord(38, {1, 1, 0, 0, 0}) + EmfRecord(37, {1});
+    body += EmfRecord(27, {quint32(-2000000000), 5}) + EmfRecord(54, {2000000000, 500});
+    body += EmfRecord(35, {0x7F000000, 0, 0, 0x7F000000, 0, 0});
+    body += EmfRecord(43, {0, 0, 100, 100});
+    const TMetafile m = Load(Emf(body));
+    Render(m, QSize(200, 200));
+    Load(m.SaveToBytes("x.wmf"));
+}
+
+// ---- printer, clipboard
+
+TEST(Metafile, DrawsVectorsOnAPrinterDevice)
+{
+    REQUIRE_CORPUS();
+    const TMetafile m = Load(ReadAll(Corpus("wmf/valid/lo_sdk_fish.wmf")));
+    QBuffer pdf;
+    pdf.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&pdf);
+        QPainter p(&writer);
+        m.Draw(p, QRect(0, 0, m.Width() * 4, m.Height() * 4));
+    }
+    // Paths, not a picture of them.
+    EXPECT_FALSE(pdf.data().contains("/Subtype /Image"));
+    EXPECT_GT(pdf.data().size(), 5000);
+}
+
+TEST(Metafile, ClipboardCarriesEmfAndAnImage)
+{
+    const TMetafile m = Load(Wmf(WmfRecord(0x041B, {720, 720, 0, 0})));
+    QMimeData data;
+    m.CopyToClipboard(data);
+    const QByteArray emf = data.data(QStringLiteral("image/x-emf"));
+    EXPECT_EQ(data.data(QStringLiteral("image/emf")), emf);
+    EXPECT_TRUE(data.hasImage());
+    EXPECT_EQ(qvariant_cast<QImage>(data.imageData()).size(), QSize(96, 48));
+    EXPECT_EQ(Load(emf).Format(), TMetafile::TFormat::Emf);
+
+    // Pasted metafiles are always held as EMF, whichever form came in.
+    const auto fromWmf = TMetafile::FromClipboardData(Wmf(WmfRecord(0x041B, {720, 720, 0, 0})));
+    EXPECT_EQ(fromWmf->Format(), TMetafile::TFormat::Emf);
+    EXPECT_EQ(fromWmf->Width(), 96);
+    EXPECT_EQ(fromWmf->SaveToBytes("pasted.bmp"), fromWmf->Bytes());
+    EXPECT_TRUE(TMetafile::IsClipboardMimeType(QStringLiteral("image/x-wmf")));
+    EXPECT_TRUE(TMetafile::ClipboardMimeTypes().startsWith(QStringLiteral("image/x-emf")));
+    EXPECT_THROW(TMetafile::FromClipboardData("not a metafile"), snap::EInvalidGraphic);
+}
