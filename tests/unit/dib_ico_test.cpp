@@ -295,6 +295,21 @@ TEST(IcoDecode, DamagedFilesFail)
     qToBigEndian<quint32>(60000, reinterpret_cast<uchar*>(png.data()) + 16);
     EXPECT_TRUE(Invalid(MakeIco({png})));
     EXPECT_TRUE(Invalid(MakeIco({Png(QImage(4, 4, QImage::Format_ARGB32)).left(40)})));
+
+    // Thousands of directory entries sharing one large picture's bytes: refused, not decoded
+    // thousands of times.
+    const QByteArray big = Png(QImage(2048, 2048, QImage::Format_ARGB32));
+    QByteArray shared;
+    const int count = 3000;
+    Le16(shared, 0);
+    Le16(shared, 1);
+    Le16(shared, count);
+    for (int i = 0; i < count; ++i) {
+        shared.append(QByteArray(8, '\0'));
+        Le32(shared, quint32(big.size()));
+        Le32(shared, 6 + 16 * count);
+    }
+    EXPECT_TRUE(Invalid(shared + big));
 }
 
 TEST(IcoCorpus, FilesDecodeAsDocumented)

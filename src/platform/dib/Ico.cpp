@@ -22,12 +22,12 @@ namespace {
 constexpr int kDirHeader = 6;
 constexpr int kDirEntry = 16;
 
-QImage DecodePngEntry(const uchar* p, qsizetype length)
+QImage DecodePngEntry(const uchar* p, qsizetype length, qint64 maxPixels)
 {
     // Sizes and chunk lengths checked before Qt allocates anything.
     QSize size;
     if (!PngChunksSound(p, length, &size) || size.width() > kIconMaxSide ||
-        size.height() > kIconMaxSide)
+        size.height() > kIconMaxSide || qint64(size.width()) * size.height() > maxPixels)
         Invalid();
     QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(p), length);
     QBuffer buffer(&bytes);
@@ -59,6 +59,7 @@ TIconFile DecodeIcon(const QByteArray& bytes)
     TIconFile file;
     file.type = type;
     file.entries.reserve(count);
+    qint64 budget = kIconMaxTotalPixels;
     for (int i = 0; i < count; ++i) {
         const uchar* e = p + kDirHeader + i * kDirEntry;
         const quint32 length = qFromLittleEndian<quint32>(e + 8);
@@ -68,14 +69,14 @@ TIconFile DecodeIcon(const QByteArray& bytes)
         const uchar* data = p + offset;
         TIconEntry entry;
         if (IsPngSignature(data, length)) {
-            entry.image = DecodePngEntry(data, length);
+            entry.image = DecodePngEntry(data, length, budget);
             entry.bitCount = 32;
             entry.png = true;
         } else {
             try {
                 TDibOptions options;
                 options.iconEntry = true;
-                options.maxPixels = qint64(kIconMaxSide) * kIconMaxSide;
+                options.maxPixels = qMin(qint64(kIconMaxSide) * kIconMaxSide, budget);
                 TDib dib = DecodeDib(data, length, options);
                 if (dib.image.width() > kIconMaxSide || dib.image.height() > kIconMaxSide)
                     Invalid();
@@ -86,6 +87,10 @@ TIconFile DecodeIcon(const QByteArray& bytes)
             }
         }
         if (entry.image.isNull())
+            Invalid();
+        // Many entries may share one large picture's bytes: bound the work for the whole file.
+        budget -= qint64(entry.image.width()) * entry.image.height();
+        if (budget < 0)
             Invalid();
         file.entries.append(std::move(entry));
     }

@@ -12,6 +12,8 @@ namespace snap {
 // Icon entries are at most 256 pixels a side in practice; PNG entries of the larger kinds
 // exist, so allow some room but stop a small PNG from unpacking into gigabytes.
 constexpr int kIconMaxSide = 4096;
+// All entries of one file together.
+constexpr qint64 kIconMaxTotalPixels = qint64(1) << 25;
 
 struct TIconEntry {
     QImage image;     // Format_ARGB32 (mask or alpha applied)
