@@ -449,3 +449,26 @@ TEST(Metafile, ClipboardCarriesEmfAndAnImage)
     EXPECT_TRUE(TMetafile::ClipboardMimeTypes().startsWith(QStringLiteral("image/x-emf")));
     EXPECT_THROW(TMetafile::FromClipboardData("not a metafile"), snap::EInvalidGraphic);
 }
+
+// ---- pictures and clipboard data
+
+#include "platform/graphics/Clipboard.h"
+
+TEST(Metafile, PicturesOpenMetafilesAndPasteThemAsEmf)
+{
+    REQUIRE_CORPUS();
+    snap::TPicture picture;
+    picture.LoadFromFile(Corpus("emf/valid/e2s_test-048.emf"));
+    EXPECT_EQ(picture.Width(), 1122);
+    EXPECT_THROW(picture.LoadFromFile(Corpus("bmp/valid/wx_mask_1bpp.bmp").replace(".bmp", ".wmf")),
+                 snap::Exception);
+
+    QMimeData data;
+    data.setText(QStringLiteral("text first"));
+    data.setData(QStringLiteral("image/x-wmf"), ReadAll(Corpus("wmf/valid/lo_sdk_fish.wmf")));
+    const auto pasted = snap::GraphicFromMime(&data);
+    const auto* mf = dynamic_cast<const TMetafile*>(pasted.get());
+    ASSERT_NE(mf, nullptr);
+    EXPECT_EQ(mf->Format(), TMetafile::TFormat::Emf);
+    EXPECT_EQ(mf->Width(), 288);
+}

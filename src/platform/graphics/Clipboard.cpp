@@ -5,6 +5,7 @@
 #include "platform/dib/Dib.h"
 #include "platform/dib/Png.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Metafile.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -22,9 +23,15 @@ namespace {
 
 QMap<QString, TMimeGraphicReader>& Readers()
 {
-    // METAFILE: the metafile unit registers its types here (image/x-emf, image/emf,
-    // image/x-wmf, ...) through RegisterMimeGraphicReader, e.g. from the main window's set-up.
-    static QMap<QString, TMimeGraphicReader> readers;
+    // Metafile types come built in; pasted metafiles are always held as EMF.
+    static QMap<QString, TMimeGraphicReader> readers = [] {
+        QMap<QString, TMimeGraphicReader> m;
+        for (const QString& type : TMetafile::ClipboardMimeTypes())
+            m.insert(type, [](const QByteArray& data) -> std::unique_ptr<TGraphic> {
+                return TMetafile::FromClipboardData(data);
+            });
+        return m;
+    }();
     return readers;
 }
 

@@ -6,6 +6,7 @@
 
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Icon.h"
+#include "platform/graphics/Metafile.h"
 
 #include <QFile>
 
@@ -45,13 +46,16 @@ std::unique_ptr<TGraphic> MakeIcon()
 {
     return std::make_unique<TIcon>();
 }
+std::unique_ptr<TGraphic> MakeMetafile()
+{
+    return std::make_unique<TMetafile>();
+}
 
 const TFileKind kFileKinds[] = {
-    {"bmp", MakeBitmap, "Bitmap image is not valid"}, {"ico", MakeIcon, "Icon image is not valid"},
-    // METAFILE: once platform/graphics/Metafile.h exists, include it above and add
-    //   {"wmf", MakeMetafile, "Metafile is not valid"},
-    //   {"emf", MakeMetafile, "Metafile is not valid"},
-    // with MakeMetafile returning std::make_unique<TMetafile>().
+    {"bmp", MakeBitmap, "Bitmap image is not valid"},
+    {"ico", MakeIcon, "Icon image is not valid"},
+    {"wmf", MakeMetafile, "Metafile is not valid"},
+    {"emf", MakeMetafile, "Metafile is not valid"},
 };
 
 } // namespace
