@@ -114,18 +114,30 @@ void TPainterDevice::DrawText(const TTextRun& run)
 {
     if (nop_)
         return;
-    painter_.setWorldTransform(run.transform * base_);
+    const QTransform t = run.transform * base_;
+    const qreal scale = std::sqrt(std::abs(t.determinant()));
+    const qreal pixels = run.font.pixelSize() * scale;
+    if (!std::isfinite(pixels) || pixels > 1.0e5)
+        return; // far larger than any surface
+    // Glyphs go as outlines: under the transforms metafiles carry, Qt 6.4's glyph cache can
+    // fail an allocation and then crash (found by fuzzing); outlines have no such cache.
+    painter_.setWorldTransform(t);
     painter_.setFont(run.font);
     painter_.setPen(run.color);
+    auto draw = [&](qreal x, const QString& s) {
+        QPainterPath path;
+        path.addText(QPointF(x, 0), run.font, s);
+        painter_.fillPath(path, run.color);
+    };
     if (run.advances.empty()) {
-        painter_.drawText(QPointF(run.x, 0), run.text);
+        draw(run.x, run.text);
         return;
     }
     qreal x = run.x;
     for (qsizetype i = 0; i < run.text.size(); ++i) {
         // Keep surrogate pairs together.
         const bool pair = run.text.at(i).isHighSurrogate() && i + 1 < run.text.size();
-        painter_.drawText(QPointF(x, 0), run.text.mid(i, pair ? 2 : 1));
+        draw(x, run.text.mid(i, pair ? 2 : 1));
         x += run.advances[static_cast<std::size_t>(i)];
         if (pair) {
             ++i;
