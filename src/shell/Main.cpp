@@ -326,16 +326,25 @@ TMDIChild* TMainForm::ActiveMDIChild() const
     return child && !child->Closing() ? child : nullptr;
 }
 
-void TMainForm::CreateImageWindow(const QString& caption)
+TMDIChild* TMainForm::AddImageWindow()
 {
     auto* child = new TMDIChild(*this);
     QMdiSubWindow* sub = ClientArea->addSubWindow(child);
     sub->setAttribute(Qt::WA_DeleteOnClose, false);
     sub->setWindowIcon(ProgramIcon());
+    // Sized now: while the program is off the screen for a capture nothing lays it out.
+    sub->resize(sub->sizeHint());
+    child->resize(child->sizeHint());
     created_.append(sub);
     connect(sub, &QObject::destroyed, this, [this] { Screen->NotifyActiveFormChange(); });
     sub->show();
     ClientArea->setActiveSubWindow(sub);
+    return child;
+}
+
+void TMainForm::CreateImageWindow(const QString& caption)
+{
+    TMDIChild* child = AddImageWindow();
     NewChild = child;
     child->SetCaption(caption);
     StatusBar->SetPanelText(2, ExtractFileName(caption));

@@ -51,6 +51,8 @@ public:
     QString SettingsFile() const;
     void CaptureDelay(std::int32_t milliseconds);
     void CreateImageWindow(const QString& caption);
+    // A new image window in the client area, sized and active; not yet recorded anywhere.
+    TMDIChild* AddImageWindow();
 
     // The image windows: index 0 the active one, then the most recently active first.
     int MDIChildCount() const;
@@ -131,7 +133,7 @@ private:
     void Information1Click();
     void Print1Click();
     void PrintSetup1Click();
-    void FileExitItemClick();
+    void FileExitItemClick(); // printing in MainPrint.cpp
     void Save(TMDIChild* child);
 
     // Edit menu (MainEdit.cpp; the configuration in MainConfig.cpp, ToolBars in MainToolBars.cpp).

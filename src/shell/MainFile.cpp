@@ -2,10 +2,12 @@
 
 #include "shell/Main.h"
 
+#include "capture/IDlgUt.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/PathParts.h"
 #include "platform/core/SafeMath.h"
 #include "platform/forms/Dialogs.h"
+#include "platform/forms/FileDialogs.h"
 #include "platform/forms/Image.h"
 #include "platform/forms/StatusBar.h"
 
@@ -22,7 +24,22 @@ void TMainForm::FileNewItemClick()
     CreateImageWindow(CurrentImageName);
 }
 
-void TMainForm::FileOpenItemClick() {}
+void TMainForm::FileOpenItemClick()
+{
+    OpenDialog1->FileName.clear();
+    if (!OpenDialog1->Execute(this))
+        return;
+    TMDIChild* child = AddImageWindow();
+    NewChild = child;
+    CurrentImageName = OpenDialog1->FileName;
+    child->SetCaption(CurrentImageName);
+    // A load that fails leaves the window open, empty and captioned with the path.
+    child->Image1->Picture().LoadFromFile(CurrentImageName);
+    child->FitToPicture();
+    Centre();
+    child->SetSizeHint();
+    StatusBar->SetPanelText(2, ExtractFileName(CurrentImageName));
+}
 
 void TMainForm::FileCloseItemClick()
 {
@@ -69,13 +86,37 @@ void TMainForm::Save(TMDIChild* child)
     StatusBar->SetPanelText(2, ExtractFileName(CurrentImageName));
 }
 
-void TMainForm::FileSaveAsItemClick() {}
+void TMainForm::FileSaveAsItemClick()
+{
+    TMDIChild* child = ActiveMDIChild();
+    if (!child)
+        return;
+    SaveDialog1->InitialDir = FileDirectory;
+    if (!SaveDialog1->Execute(this))
+        return;
+    const QString path = SaveDialog1->FileName;
+    child->Image1->Picture().SaveToFile(path);
+    CurrentImageName = path;
+    child->SetCaption(path);
+    StatusBar->SetPanelText(1, ExtractFilePath(path));
+    StatusBar->SetPanelText(2, ExtractFileName(path));
+}
 
-void TMainForm::Information1Click() {}
-
-void TMainForm::Print1Click() {}
-
-void TMainForm::PrintSetup1Click() {}
+void TMainForm::Information1Click()
+{
+    if (!InfoDlg)
+        return;
+    if (TMDIChild* child = ActiveMDIChild()) {
+        InfoDlg->edName->setText(ExtractFileName(CurrentImageName));
+        const int bits = services_.Display ? services_.Display->BitsPerPixel() : 32;
+        const unsigned long long colors = bits >= 64 ? 0 : 1ull << bits;
+        InfoDlg->edColors->setText(QString::number(colors));
+        const TPicture& picture = child->Image1->Picture();
+        InfoDlg->edHeight->setText(QString::number(picture.Height()));
+        InfoDlg->edWidth->setText(QString::number(picture.Width()));
+    }
+    InfoDlg->exec();
+}
 
 void TMainForm::FileExitItemClick()
 {

@@ -3,6 +3,7 @@
 // A real main window on a temporary program folder, with fake platform services, a fake clock,
 // and the message and file dialog seams installed.
 
+#include "capture/IDlgUt.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/FileDialogs.h"
 #include "platform/forms/Forms.h"
@@ -53,6 +54,8 @@ protected:
         snap::TMessageSeam::Install();
         snap::TFileDialogSeam::Install();
         fakes = std::make_unique<snap::TFakeServices>();
+        info = std::make_unique<TInfoDlg>();
+        InfoDlg = info.get();
         BeforeCreate();
         form = std::make_unique<snap::TMainForm>(fakes->services);
         form->show();
@@ -63,6 +66,8 @@ protected:
     void TearDown() override
     {
         Destroy();
+        InfoDlg = nullptr;
+        info.reset();
         snap::TMessageSeam::Remove();
         snap::TFileDialogSeam::Remove();
         screen.reset();
@@ -117,6 +122,7 @@ protected:
     std::unique_ptr<snap::TScreen> screen;
     TFakeClock* clock = nullptr;
     std::unique_ptr<snap::TFakeServices> fakes;
+    std::unique_ptr<TInfoDlg> info;
     std::unique_ptr<snap::TMainForm> form;
 };
 

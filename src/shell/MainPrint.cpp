@@ -1,0 +1,63 @@
+// Printing and print setup.
+
+#include "shell/Main.h"
+
+#include "platform/core/Exceptions.h"
+#include "platform/forms/Forms.h"
+#include "platform/forms/Image.h"
+#include "platform/forms/Printers.h"
+
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+namespace snap {
+
+namespace {
+
+// The hourglass while a printer command works, back to normal on every way out.
+class THourGlass {
+public:
+    THourGlass() { Screen->SetCursor(crHourGlass); }
+    ~THourGlass() { Screen->SetCursor(crDefault); }
+};
+
+} // namespace
+
+void TMainForm::Print1Click()
+{
+    THourGlass hourGlass;
+    TMDIChild* child = ActiveMDIChild();
+    if (!child)
+        return;
+    QPrinter& printer = Printer();
+    if (printer.outputFileName().isEmpty() && printer.printerName().isEmpty() &&
+        QPrinterInfo::defaultPrinter().isNull())
+        throw EPrinter(QStringLiteral("There is no default printer currently selected"));
+    QPainter painter;
+    if (!painter.begin(&printer))
+        throw EPrinter(QStringLiteral("Printing failed: the printer %1 did not take the job")
+                           .arg(printer.printerName()));
+    // Images go into the job losslessly, one picture pixel per printer device pixel.
+    painter.setRenderHint(QPainter::LosslessImageRendering, true);
+    const TPicture& picture = child->Image1->Picture();
+    try {
+        picture.Draw(painter, QRect(0, 0, picture.Width(), picture.Height()));
+    } catch (...) {
+        // A job whose drawing failed is taken back, never left open.
+        printer.abort();
+        painter.end();
+        throw;
+    }
+    if (!painter.end())
+        throw EPrinter(QStringLiteral("Printing failed"));
+}
+
+void TMainForm::PrintSetup1Click()
+{
+    THourGlass hourGlass;
+    TPrinterSetupDialog dialog;
+    dialog.Execute(this);
+}
+
+} // namespace snap

@@ -1,0 +1,285 @@
+// Pictures and files through the real commands: Open, Save As, Copy, Paste New, Information,
+// Print and Print Setup.
+
+#include "MainFormFixture.h"
+
+#include "platform/forms/Image.h"
+#include "platform/forms/Printers.h"
+#include "platform/graphics/Bitmap.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QMimeData>
+#include <QPrinter>
+#include <QProcess>
+#include <QTimer>
+
+using namespace snap;
+using namespace snaptest;
+
+namespace {
+
+QImage Pattern(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            img.setPixel(x, y, qRgb(x * 5 % 256, y * 7 % 256, (x + y) % 256));
+    return img;
+}
+
+class FilesTest : public MainFormTest {
+protected:
+    void BeforeCreate() override
+    {
+        QDir(folder.path()).mkdir("images");
+        WriteIni("[Program Options]\nFile Directory=" + Images().toUtf8() + "\n");
+    }
+    QString Images() const { return folder.path() + "/images"; }
+    QString WriteBmp(const QString& name, const QImage& img)
+    {
+        const QString path = folder.path() + "/" + name;
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(TBitmap(img).SaveToBytes(path));
+        return path;
+    }
+    void Open(const QString& path)
+    {
+        TFileDialogSeam::Answer(path);
+        Click("FileOpenItem");
+    }
+    TMDIChild* Active() const { return form->ActiveMDIChild(); }
+    const TBitmap* BitmapOf(TMDIChild* child) const
+    {
+        return dynamic_cast<const TBitmap*>(child->Image1->Picture().Graphic());
+    }
+    // Runs a command that shows the information dialog, closing it once it is up.
+    void WithInfoClosed(const std::function<void()>& command)
+    {
+        QTimer::singleShot(0, [] {
+            if (QWidget* w = QApplication::activeModalWidget())
+                w->close();
+        });
+        command();
+    }
+};
+
+} // namespace
+
+TEST_F(FilesTest, OpenAsksWithTheDialogsSettingsAndSizesTheWindow)
+{
+    const QString path = WriteBmp("PHOTO.BMP", Pattern(100, 50));
+    form->move(3, 7);
+    form->OpenDialog1->FileName = "left over";
+    Open(path);
+    ASSERT_EQ(TFileDialogSeam::Asked().size(), 1);
+    const TFileDialogRequest asked = TFileDialogSeam::Asked().at(0);
+    EXPECT_EQ(asked.FileName, "");
+    EXPECT_EQ(asked.InitialDir, Images());
+    EXPECT_EQ(asked.DefaultExt, "*.bmp");
+    EXPECT_EQ(asked.FilterIndex, 1);
+    EXPECT_EQ(asked.Filter, "Image files (*.BMP, *.WMF, *.ICO)|*.BMP; *.WMF; *.ICO |Bitmap files "
+                            "(*.BMP)|*.BMP|WMF files (*.WMF)|*.WMF|Icon files (*.ICO)|*.ICO");
+    EXPECT_EQ(asked.Options, ofHideReadOnly | ofPathMustExist | ofFileMustExist);
+
+    TMDIChild* child = Active();
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(form->NewChild, child);
+    EXPECT_EQ(child->Caption(), path);
+    EXPECT_EQ(form->CurrentImageName, path);
+    EXPECT_EQ(Panel(2), "PHOTO.BMP");
+    const int m = child->Panel2->width();
+    EXPECT_EQ(child->size(), QSize(100 + m, 50 + child->Panel1->height()));
+    EXPECT_EQ(child->Image1->toolTip(), "Height: 50 pixels  Width: 100 pixels");
+    EXPECT_EQ(form->pos(), QPoint((Screen->Width() - form->width()) / 2,
+                                  (Screen->Height() - form->height()) / 2));
+    ASSERT_NE(BitmapOf(child), nullptr);
+    EXPECT_EQ(BitmapOf(child)->Image().convertToFormat(QImage::Format_RGB32), Pattern(100, 50));
+    EXPECT_EQ(form->ImageCount, 0);
+}
+
+TEST_F(FilesTest, CancelledOpenChangesNothing)
+{
+    form->CurrentImageName = "before";
+    TFileDialogSeam::Answer(std::nullopt);
+    Click("FileOpenItem");
+    EXPECT_EQ(form->MDIChildCount(), 0);
+    EXPECT_EQ(form->CurrentImageName, "before");
+    EXPECT_EQ(Panel(2), "No Image");
+}
+
+TEST_F(FilesTest, OpenErrorsLeaveTheEmptyWindowCaptionedWithThePath)
+{
+    QFile bad(folder.path() + "/broken.bmp");
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("BM this is not a bitmap at all");
+    bad.close();
+    QFile text(folder.path() + "/noext");
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.close();
+    const struct {
+        QString path;
+        QString message;
+    } rows[] = {
+        {folder.path() + "/PHOTO.GIF", "Unknown picture file extension (.gif)."},
+        {folder.path() + "/noext", "Unknown picture file extension (.)."},
+        {folder.path() + "/broken.bmp", "Bitmap image is not valid."},
+        {folder.path() + "/missing.bmp", "Cannot open file " + folder.path() + "/missing.bmp."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.path.toStdString());
+        Shown().clear();
+        Open(row.path);
+        ASSERT_EQ(Shown().size(), 1);
+        EXPECT_EQ(Shown().at(0).Text.toStdString(), row.message.toStdString());
+        EXPECT_EQ(Shown().at(0).Type, TMsgDlgType::mtError);
+        ASSERT_NE(Active(), nullptr);
+        EXPECT_EQ(Active()->Caption(), row.path);
+        EXPECT_TRUE(Active()->Image1->Picture().Empty());
+        EXPECT_EQ(Active()->Image1->toolTip(), "");
+        EXPECT_EQ(form->CurrentImageName, row.path);
+    }
+    Shown().clear();
+}
+
+TEST_F(FilesTest, SaveAsWritesTheGraphicsOwnFormatAndRenamesTheWindow)
+{
+    Open(WriteBmp("a.bmp", Pattern(20, 10)));
+    TFileDialogSeam::Asked().clear();
+    TFileDialogSeam::Answer(std::nullopt);
+    Click("FileSaveAsItem");
+    ASSERT_EQ(TFileDialogSeam::Asked().size(), 1);
+    TFileDialogRequest asked = TFileDialogSeam::Asked().at(0);
+    EXPECT_EQ(asked.Title, "Save Image As");
+    EXPECT_EQ(asked.FileName, "*.bmp");
+    EXPECT_EQ(asked.DefaultExt, "bmp");
+    EXPECT_EQ(asked.InitialDir, Images());
+    EXPECT_EQ(asked.Filter, "Image files (*.BMP, WMF, *ICO)|*.BMP; *.WMF; *.ICO |Bitmap files "
+                            "(*.BMP)|*.BMP|Metafiles (*.WMF)|*.WMF|Icon files (*.ICO)|*.ICO");
+    EXPECT_EQ(asked.Options, ofOverwritePrompt | ofHideReadOnly | ofCreatePrompt);
+    EXPECT_EQ(Active()->Caption(), folder.path() + "/a.bmp");
+
+    // A bitmap saved under a metafile name is bitmap data all the same.
+    const QString target = Images() + "/picture.wmf";
+    TFileDialogSeam::Answer(target);
+    Click("FileSaveAsItem");
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.read(2) == "BM");
+    EXPECT_EQ(Active()->Caption(), target);
+    EXPECT_EQ(form->CurrentImageName, target);
+    EXPECT_EQ(Panel(1), Images() + "/");
+    EXPECT_EQ(Panel(2), "picture.wmf");
+    // The dialog proposes the last path next time.
+    TFileDialogSeam::Answer(std::nullopt);
+    Click("FileSaveAsItem");
+    EXPECT_EQ(TFileDialogSeam::Asked().last().FileName, target);
+}
+
+TEST_F(FilesTest, CopyThenPasteNewGivesTheSamePictureStretched)
+{
+    Open(WriteBmp("c.bmp", Pattern(30, 20)));
+    Click("CopyItem");
+    ASSERT_TRUE(QGuiApplication::clipboard()->mimeData()->hasImage());
+    const int count = form->ImageCount;
+    Click("PasteItem");
+    TMDIChild* pasted = Active();
+    EXPECT_EQ(pasted->Caption(), "Unnamed");
+    EXPECT_EQ(Panel(2), "Unnamed");
+    EXPECT_EQ(form->ImageCount, count);
+    EXPECT_TRUE(pasted->Image1->Stretch());
+    ASSERT_NE(BitmapOf(pasted), nullptr);
+    EXPECT_EQ(BitmapOf(pasted)->Image().convertToFormat(QImage::Format_RGB32), Pattern(30, 20));
+    EXPECT_TRUE(Shown().isEmpty());
+}
+
+TEST_F(FilesTest, PasteNewWithoutAPictureSaysSoAndKeepsTheEmptyWindow)
+{
+    Click("FileNewItem");
+    QGuiApplication::clipboard()->setText("just text");
+    Click("PasteItem");
+    ASSERT_EQ(Shown().size(), 1);
+    EXPECT_EQ(Shown().at(0).Text, "There is no image on the Clipboard");
+    EXPECT_EQ(Shown().at(0).Title, "Information");
+    EXPECT_EQ(Shown().at(0).Buttons, mbOK);
+    EXPECT_EQ(Active()->Caption(), "Unnamed");
+    EXPECT_TRUE(Active()->Image1->Picture().Empty());
+}
+
+TEST_F(FilesTest, PasteNewOfDataThatDoesNotDecodeIsAnInvalidFormat)
+{
+    Click("FileNewItem");
+    auto* data = new QMimeData;
+    data->setData("image/png", "not a png");
+    QGuiApplication::clipboard()->setMimeData(data);
+    Click("PasteItem");
+    ASSERT_EQ(Shown().size(), 1);
+    EXPECT_EQ(Shown().at(0).Text, "Invalid clipboard format.");
+    EXPECT_FALSE(Active()->Image1->Stretch());
+    Shown().clear();
+}
+
+TEST_F(FilesTest, InformationShowsNameSizeAndTheDisplaysColours)
+{
+    Open(WriteBmp("Info.bmp", Pattern(64, 48)));
+    fakes->display->bits = 32;
+    WithInfoClosed([&] { Press("SpeedButton28"); });
+    EXPECT_EQ(InfoDlg->edName->text(), "info.bmp");
+    EXPECT_EQ(InfoDlg->edHeight->text(), "48");
+    EXPECT_EQ(InfoDlg->edWidth->text(), "64");
+    EXPECT_EQ(InfoDlg->edColors->text(), "4294967296");
+    fakes->display->bits = 16;
+    Click("FileNewItem");
+    WithInfoClosed([&] { Press("SpeedButton28"); });
+    EXPECT_EQ(InfoDlg->edColors->text(), "65536");
+    EXPECT_EQ(InfoDlg->edHeight->text(), "0");
+    EXPECT_EQ(InfoDlg->edName->text(), "unnamed 1");
+}
+
+TEST_F(FilesTest, PrintPutsThePictureAtTheTopLeftOnePixelPerDevicePixel)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setResolution(300);
+    printer.setFullPage(true);
+    const QString pdf = folder.path() + "/out.pdf";
+    printer.setOutputFileName(pdf);
+    SetPrinterForTesting(&printer);
+    Open(WriteBmp("p.bmp", Pattern(60, 40)));
+    Click("Print1");
+    SetPrinterForTesting(nullptr);
+    EXPECT_TRUE(Shown().isEmpty());
+    EXPECT_EQ(Screen->Cursor(), crDefault);
+    ASSERT_TRUE(QFile::exists(pdf));
+    if (QProcess::execute("pdftocairo", {"-v"}) != 0)
+        GTEST_SKIP() << "pdftocairo is not installed";
+    ASSERT_EQ(QProcess::execute("pdftocairo",
+                                {"-r", "300", "-png", "-singlefile", pdf, folder.path() + "/page"}),
+              0);
+    QImage page(folder.path() + "/page.png");
+    ASSERT_FALSE(page.isNull());
+    const QImage expected = Pattern(60, 40);
+    int wrong = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 60; ++x)
+            if (page.pixel(x, y) != expected.pixel(x, y))
+                ++wrong;
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(page.pixel(70, 50), qRgb(255, 255, 255));
+}
+
+TEST_F(FilesTest, PrintSetupChoosesWithoutPrinting)
+{
+    int asked = 0;
+    TPrinterSetupDialog::Install([&](QPrinter& p) {
+        ++asked;
+        p.setPageOrientation(QPageLayout::Landscape);
+        return true;
+    });
+    Click("PrintSetup1");
+    TPrinterSetupDialog::Remove();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(Printer().pageLayout().orientation(), QPageLayout::Landscape);
+    EXPECT_EQ(Screen->Cursor(), crDefault);
+}

@@ -1,0 +1,129 @@
+// The main window on a real X server under a window manager: always on top, the desktop
+// capture leaving the program out of the picture, and F7 while another program has the focus.
+
+#include "X11TestSupport.h"
+
+#include "capture/IDlgUt.h"
+#include "platform/forms/Dialogs.h"
+#include "platform/forms/Forms.h"
+#include "platform/forms/Image.h"
+#include "platform/forms/SystemMenu.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/x11/X11Services.h"
+#include "shell/Main.h"
+
+#include <QMdiArea>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace snap;
+
+namespace {
+
+class MainWindowX11 : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        app = std::make_unique<TApplication>();
+        screen = std::make_unique<TScreen>();
+        app->Title = "Snapholme";
+        app->SetExeName(folder.path() + "/snapholme32");
+        TMessageSeam::Install();
+        info = std::make_unique<TInfoDlg>();
+        InfoDlg = info.get();
+        form = std::make_unique<TMainForm>(MakeX11Services());
+        form->show();
+        ASSERT_TRUE(x11test::WaitUntil([&] { return x11test::IsManaged(form.get()); }));
+        form->activateWindow();
+        x11test::Settle();
+    }
+    void TearDown() override
+    {
+        form.reset();
+        InfoDlg = nullptr;
+        info.reset();
+        TMessageSeam::Remove();
+        screen.reset();
+        app.reset();
+    }
+    xcb_window_t Id() const { return static_cast<xcb_window_t>(form->winId()); }
+
+    QTemporaryDir folder;
+    std::unique_ptr<TApplication> app;
+    std::unique_ptr<TScreen> screen;
+    std::unique_ptr<TInfoDlg> info;
+    std::unique_ptr<TMainForm> form;
+};
+
+} // namespace
+
+TEST_F(MainWindowX11, AlwaysOnTopGoesThroughTheWindowManagerAndSurvivesACapture)
+{
+    x11test::TOtherClient other;
+    form->SystemMenu->Choose(1000);
+    EXPECT_TRUE(x11test::WaitUntil([&] { return other.HasState(Id(), "_NET_WM_STATE_ABOVE"); }));
+    EXPECT_TRUE(form->TaskbarMenu->Items().at(5).Checked);
+
+    form->Item("Desktop1")->trigger();
+    x11test::Settle();
+    ASSERT_EQ(form->MDIChildCount(), 1);
+    EXPECT_TRUE(x11test::WaitUntil([&] { return other.HasState(Id(), "_NET_WM_STATE_ABOVE"); }));
+
+    form->TaskbarMenu->Choose(1000);
+    EXPECT_TRUE(x11test::WaitUntil([&] { return !other.HasState(Id(), "_NET_WM_STATE_ABOVE"); }));
+    EXPECT_FALSE(form->SystemMenu->Items().at(6).Checked);
+}
+
+TEST_F(MainWindowX11, TheDesktopCaptureShowsTheScreenWithoutTheProgram)
+{
+    // Another program's window fills the screen in a known colour, below ours.
+    x11test::TOtherClient other;
+    const QSize size(Screen->Width(), Screen->Height());
+    other.CreateWindow(0, QRect(QPoint(0, 0), size), true);
+    form->raise();
+    form->activateWindow();
+    x11test::Settle(500);
+    const QRect where = form->frameGeometry();
+
+    form->Item("Desktop1")->trigger(); // the default delay, from the settings' defaults
+    ASSERT_EQ(form->MDIChildCount(), 1);
+    const auto* bitmap = dynamic_cast<const TBitmap*>(form->NewChild->Image1->Picture().Graphic());
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(bitmap->Image().size(), size);
+    EXPECT_EQ(form->DelayTime, 800);
+    // Where the main window stood, the capture shows the other program's black window.
+    const QImage& img = bitmap->Image();
+    int ours = 0;
+    for (int y = where.top() + 5; y < where.bottom(); y += 17)
+        for (int x = where.left() + 5; x < where.right(); x += 17)
+            if (QRect(QPoint(0, 0), size).contains(x, y) && img.pixel(x, y) != qRgb(0, 0, 0))
+                ++ours;
+    EXPECT_EQ(ours, 0);
+    EXPECT_TRUE(form->isVisible()); // and the program is back
+    EXPECT_EQ(InfoDlg->edWidth->text().toInt(), form->NewChild->Image1->width());
+}
+
+TEST_F(MainWindowX11, F7WithAnotherProgramFocusedCapturesOnce)
+{
+    if (!x11test::HaveTool("xdotool"))
+        GTEST_SKIP() << "xdotool is not installed";
+    form->DelayTime = 0;
+    x11test::TOtherClient other;
+    const xcb_window_t w = other.CreateWindow(0, QRect(10, 10, 200, 100), false);
+    other.Focus(w);
+    x11test::Settle();
+    x11test::Run("xdotool", {"key", "F7"});
+    EXPECT_TRUE(x11test::WaitUntil([&] { return form->MDIChildCount() == 1; }));
+    x11test::Settle(500);
+    EXPECT_EQ(form->MDIChildCount(), 1);
+    EXPECT_EQ(form->ImageCount, 1);
+    EXPECT_EQ(form->ActiveMDIChild()->Caption().section('/', -1), "Capture 1");
+
+    // With our own window active the hot key still fires once, not once more for the menu.
+    form->activateWindow();
+    x11test::Settle();
+    x11test::Run("xdotool", {"key", "F7"});
+    EXPECT_TRUE(x11test::WaitUntil([&] { return form->MDIChildCount() == 2; }));
+    x11test::Settle(500);
+    EXPECT_EQ(form->ImageCount, 2);
+}
