@@ -4,6 +4,7 @@
 
 #include "documents/Iinfo16.h"
 #include "documents/Iinfo256.h"
+#include "dialogs/ProgramOptions.h"
 #include "platform/components/SysHot.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/IniFiles.h"
@@ -92,6 +93,7 @@ TMainForm::TMainForm(TPlatformServices services, QWidget* parent)
 
 TMainForm::~TMainForm()
 {
+    SaveToolBarPositions();
     FormDestroy();
     if (MainForm == this)
         MainForm = nullptr;
@@ -182,13 +184,14 @@ void TMainForm::FormDestroy()
 
 void TMainForm::LoadSettings()
 {
+    namespace po = ProgramOptions;
     TIniFile ini(SettingsFile());
     ProgramDirectory = ini.ReadString(kSection, QStringLiteral("Program Directory"),
-                                      QDir::homePath() + "/capture");
+                                      po::DefaultProgramDirectory());
     FileDirectory = ini.ReadString(kSection, QStringLiteral("File Directory"),
-                                   QDir::homePath() + "/capture/images");
-    DelayTime = ini.ReadInteger(kSection, QStringLiteral("Delay Time"), 800);
-    AutoSave = ini.ReadBool(kSection, QStringLiteral("Auto Save"), true);
+                                   po::DefaultFileDirectory());
+    DelayTime = ini.ReadInteger(kSection, QStringLiteral("Delay Time"), po::DefaultDelayTime);
+    AutoSave = ini.ReadBool(kSection, QStringLiteral("Auto Save"), po::DefaultAutoSave);
 }
 
 void TMainForm::SaveSettings()

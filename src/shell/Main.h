@@ -17,6 +17,7 @@ class QMdiSubWindow;
 class QMenu;
 class QSystemTrayIcon;
 class QToolButton;
+class TViewModifyDlg;
 
 namespace snap {
 
@@ -187,6 +188,13 @@ private:
     void XToolBar4DockChanged();
     void XToolBar5DockChanged();
     void DockChanged(TXToolBar* bar);
+    QList<TXToolBar*> ToolBars() const;
+    void RestoreToolBarPositions();
+    void SaveToolBarPositions();
+
+    // The configuration dialog: the one made at start-up, else one of the window's own.
+    TViewModifyDlg* ConfigDialog();
+    TViewModifyDlg* ownConfigDialog_ = nullptr;
 
     TPlatformServices services_;
     QList<TDocks*> docks_;

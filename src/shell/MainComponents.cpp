@@ -300,6 +300,7 @@ void TMainForm::CreateToolBars()
     XToolBar3->OnDockChanged = [this] { XToolBar3DockChanged(); };
     XToolBar4->OnDockChanged = [this] { XToolBar4DockChanged(); };
     XToolBar5->OnDockChanged = [this] { XToolBar5DockChanged(); };
+    RestoreToolBarPositions();
 }
 
 void TMainForm::CreateSystemMenus()

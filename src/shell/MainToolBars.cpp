@@ -1,4 +1,4 @@
-// The toolbars: dock changes and the ToolBars switch.
+// The toolbars: dock changes, the ToolBars switch and the places kept between runs.
 
 #include "shell/Main.h"
 
@@ -8,13 +8,28 @@
 
 namespace snap {
 
+QList<TXToolBar*> TMainForm::ToolBars() const
+{
+    return {XToolBar1, XToolBar2, XToolBar3, XToolBar4, XToolBar5};
+}
+
+void TMainForm::RestoreToolBarPositions()
+{
+    TXToolBar::RestorePositions(ToolBars());
+}
+
+void TMainForm::SaveToolBarPositions()
+{
+    TXToolBar::SavePositions(ToolBars());
+}
+
 void TMainForm::ToolBars1Click()
 {
     QAction* item = Item("ToolBars1");
     item->setChecked(!item->isChecked());
     for (TDocks* d : docks_)
         d->SetAllowVisible(item->isChecked());
-    for (TXToolBar* bar : {XToolBar1, XToolBar2, XToolBar3, XToolBar4, XToolBar5})
+    for (TXToolBar* bar : ToolBars())
         bar->ArrangeControls();
 }
 

@@ -9,6 +9,7 @@
 #include "platform/forms/Forms.h"
 #include "platform/forms/StatusBar.h"
 #include "platform/services/FakeServices.h"
+#include "platform/toolbars/Registry.h"
 #include "shell/Main.h"
 #include "support/TestSupport.h"
 
@@ -53,6 +54,8 @@ protected:
         app->SetClock(std::move(c));
         snap::TMessageSeam::Install();
         snap::TFileDialogSeam::Install();
+        // Toolbar places go to the test's folder, never to the user's own store.
+        snap::TRegistry::SetFileName(folder.path() + QStringLiteral("/Registry.ini"));
         fakes = std::make_unique<snap::TFakeServices>();
         info = std::make_unique<TInfoDlg>();
         InfoDlg = info.get();
@@ -70,6 +73,7 @@ protected:
         info.reset();
         snap::TMessageSeam::Remove();
         snap::TFileDialogSeam::Remove();
+        snap::TRegistry::SetFileName(QString());
         screen.reset();
         app.reset();
     }

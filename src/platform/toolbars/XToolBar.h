@@ -1,11 +1,16 @@
 #pragma once
 
-// Dock areas along the main window's edges and the dockable, floating toolbars in them.
+// Dock areas along the main window's edges and the dockable, floating toolbars in them. A
+// toolbar is dragged out to float, dragged back onto any dock area, floated by a double click
+// on its handle or bar (and docked back by one on the floating bar), and keeps its place in the
+// per-user store between runs.
 
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QToolBar>
 #include <functional>
+#include <optional>
 
 class QMainWindow;
 class QToolButton;
@@ -25,7 +30,8 @@ public:
     int HSpacing = 7;
     int VSpacing = 6;
 
-    // While false the area takes no room and the toolbars docked in it are not seen.
+    // While false the area takes no room, the toolbars docked in it are not seen, and it takes
+    // no toolbar dropped on it.
     bool AllowVisible() const { return allowVisible_; }
     void SetAllowVisible(bool allow);
 
@@ -40,11 +46,15 @@ class TXToolBar : public QToolBar {
 public:
     TXToolBar(const QString& name, const QString& caption, QMainWindow* window);
 
-    TDocks* DockBase = nullptr; // where it starts
+    // The dock area, line (0 nearest the window's edge) and position along the line (pixels
+    // from its start) the bar stands at, or last stood at while it floats. Set before Dock for
+    // the start place; the bar keeps them up to date after every dock change.
+    TDocks* DockBase = nullptr;
     int DockLine = 0;
     int DockPos = 0;
     QString RegistryKey;
     bool AutoSavePosition = true;
+    // After every dock or undock, once the bar stands in its new place.
     std::function<void()> OnDockChanged;
 
     // The hint shown for the bar itself (not its buttons).
@@ -55,20 +65,55 @@ public:
     TDocks* DockedTo() const;
     bool Docked() const { return DockedTo() != nullptr; }
 
-    // Puts the bar into its start place.
+    // Puts the bar into its start place: docks, on line DockLine at DockPos once the window
+    // lays it out. Not a dock change.
     void Dock(TDocks* docks);
-    // Lays the buttons out again for the current place.
+    // Docks at that line and position.
+    void DockAt(TDocks* docks, int line, int pos);
+    // Floats as a window of its own with exactly this frame (screen coordinates).
+    void Float(const QRect& frame);
+    // Lays the buttons out again for the current place: horizontal in the top and bottom areas
+    // and while floating, vertical at the left and right.
     void ArrangeControls();
 
     QToolButton* AddButton(const QString& objectName, const QString& hint, const QIcon& icon,
                            int width = 28);
 
-    // Every dock area of the window, for DockedTo.
+    // Every dock area of the window.
     QList<TDocks*>* AllDocks = nullptr;
 
+    // The store: every bar with AutoSavePosition on takes its place from its entry under
+    // RegistryKey\<its name> (ignored when missing, naming no dock area, or not numbers), and
+    // writes its place there.
+    static void RestorePositions(const QList<TXToolBar*>& bars);
+    static void SavePositions(const QList<TXToolBar*>& bars);
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    struct TPlace {
+        TDocks* Docks = nullptr; // docked there, on Line at Pos
+        QRect Frame;             // floating
+        int Line = 0;
+        int Pos = 0;
+    };
+    static void Apply(QMainWindow* window, const QList<std::pair<TXToolBar*, TPlace>>& places);
+    std::optional<TPlace> StoredPlace() const;
+    void SavePosition();
+    // Reads DockBase, DockLine, DockPos from the window's layout.
+    void ReadPlace();
+    void CheckPlace();
+    void ToggleFloat();
+    TDocks* DocksOf(int qtArea) const;
+
     QString hint_;
     QMainWindow* window_;
+    // The place last reported: docked there, or floating (nullptr, floating_ true).
+    QPointer<TDocks> reported_;
+    bool reportedFloating_ = false;
+    bool pendingShow_ = false;
 };
 
 } // namespace snap
