@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const char* const types[] = {
         "image/png",  "image/bmp",   "image/jpeg",   "image/gif", "image/x-portable-pixmap",
-        "text/plain", "image/x-xbm", "image/svg+xml"};
+        "text/plain", "image/x-emf", "image/svg+xml"};
     if (size < 1)
         return 0;
     QMimeData mime;

@@ -6,6 +6,7 @@
 #include "platform/graphics/Clipboard.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Icon.h"
+#include "platform/graphics/Metafile.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -117,6 +118,16 @@ TEST_F(PictureTest, LoadsByExtensionInAnyCase)
     ASSERT_NE(dynamic_cast<TIcon*>(picture.Graphic()), nullptr);
     EXPECT_EQ(QSize(picture.Width(), picture.Height()), QSize(32, 32));
     EXPECT_EQ(changes, 2);
+
+    const QString corpus = QStringLiteral(SNAP_CORPUS_DIR);
+    if (!QDir(corpus).exists())
+        GTEST_SKIP() << "sample corpus not found at " << SNAP_CORPUS_DIR;
+    for (const char* name : {"/wmf/valid/lo_sdk_beef.wmf", "/emf/valid/e2s_test-065.emf"}) {
+        const QString copy = Path("METAFILE") + QString::fromLatin1(name).right(4).toUpper();
+        ASSERT_TRUE(QFile::copy(corpus + QLatin1String(name), copy));
+        picture.LoadFromFile(copy);
+        EXPECT_NE(dynamic_cast<TMetafile*>(picture.Graphic()), nullptr) << name;
+    }
 }
 
 TEST_F(PictureTest, LoadErrorsKeepThePicture)
@@ -124,6 +135,7 @@ TEST_F(PictureTest, LoadErrorsKeepThePicture)
     WriteFile(Path("good.bmp"), EncodeBmp(Pattern(4, 4)));
     WriteFile(Path("bad.bmp"), "not a bitmap at all");
     WriteFile(Path("bad.ico"), EncodeBmp(Pattern(4, 4)));
+    WriteFile(Path("bad.emf"), EncodeBmp(Pattern(4, 4)));
     WriteFile(Path("noext"), EncodeBmp(Pattern(4, 4)));
     WriteFile(Path("PHOTO.GIF"), "GIF89a");
     QDir(dir.path()).mkdir(QStringLiteral("folder.bmp"));
@@ -141,6 +153,7 @@ TEST_F(PictureTest, LoadErrorsKeepThePicture)
     const TCase cases[] = {
         {"bad.bmp", QStringLiteral("Bitmap image is not valid")},
         {"bad.ico", QStringLiteral("Icon image is not valid")},
+        {"bad.emf", QStringLiteral("Metafile is not valid")},
         {"noext", QStringLiteral("Unknown picture file extension (.)")},
         {"PHOTO.GIF", QStringLiteral("Unknown picture file extension (.gif)")},
         {"missing.bmp", QStringLiteral("Cannot open file ") + Path("missing.bmp")},
@@ -281,6 +294,15 @@ TEST(PictureClipboard, FormatsInListedOrderAndBadData)
     EXPECT_EQ(readerCalls, 1);
     RegisterMimeGraphicReader(QStringLiteral("image/x-test-meta"), nullptr);
 
+    // A metafile listed before an image is pasted as a metafile.
+    const QString emfPath = QStringLiteral(SNAP_CORPUS_DIR "/emf/valid/e2s_test-065.emf");
+    if (QFile::exists(emfPath)) {
+        QMimeData both;
+        both.setData(QStringLiteral("image/x-emf"), ReadAll(emfPath));
+        both.setData(QStringLiteral("image/png"), png);
+        EXPECT_NE(dynamic_cast<TMetafile*>(GraphicFromMime(&both).get()), nullptr);
+    }
+
     // Data that does not decode, in the first picture format listed; a PNG whose text chunk
     // claims far more bytes than there are is refused before Qt's reader allocates them.
     QByteArray hugeChunk = png.left(png.size() - 12);
@@ -293,6 +315,7 @@ TEST(PictureClipboard, FormatsInListedOrderAndBadData)
     const TBroken brokenCases[] = {{"image/png", png.left(png.size() / 2)},
                                    {"image/png", hugeChunk},
                                    {"image/bmp", png},
+                                   {"image/x-emf", png},
                                    {"image/jpeg", png.left(png.size() / 2)}};
     for (const auto& [type, data] : brokenCases) {
         QMimeData broken;

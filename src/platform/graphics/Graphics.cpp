@@ -51,6 +51,7 @@ std::unique_ptr<TGraphic> MakeMetafile()
     return std::make_unique<TMetafile>();
 }
 
+// The picture kinds by extension, compared in lower case without the dot.
 const TFileKind kFileKinds[] = {
     {"bmp", MakeBitmap, "Bitmap image is not valid"},
     {"ico", MakeIcon, "Icon image is not valid"},
