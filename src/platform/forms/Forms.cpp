@@ -142,8 +142,8 @@ void TApplication::Guard(const std::function<void()>& command)
 void TApplication::ShowException(const QString& message)
 {
     QString text = message;
-    // The class library appends a full stop unless the text already ends in punctuation.
-    if (!text.isEmpty() && text.back() > QLatin1Char('.'))
+    // The message ends with a full stop, also after a closing parenthesis.
+    if (!text.isEmpty() && !text.endsWith(QLatin1Char('.')))
         text += QLatin1Char('.');
     ErrorBox(Title, text);
 }
