@@ -178,6 +178,8 @@ TEST(Cursors, HandPointsUpLeftWithTheHotSpotAtTheFingertip)
     EXPECT_GT(white, 150);
 }
 
+// The white outline along the edges marks the square exactly; a black line just inside it
+// keeps the frame visible over white pages (a pointer cannot invert the screen here).
 TEST(Cursors, SquareFrameIsAWhiteOutlineAlongTheEdges)
 {
     const QCursor frame = snap::LoadCursorResource("CURSOR_2");
@@ -188,8 +190,9 @@ TEST(Cursors, SquareFrameIsAWhiteOutlineAlongTheEdges)
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x) {
             const bool edge = x == 0 || y == 0 || x == 31 || y == 31;
-            EXPECT_EQ(IsSet(mask, x, y), edge) << x << "," << y;
-            EXPECT_FALSE(IsSet(bitmap, x, y)) << x << "," << y << " is not white";
+            const bool inner = !edge && (x == 1 || y == 1 || x == 30 || y == 30);
+            EXPECT_EQ(IsSet(mask, x, y), edge || inner) << x << "," << y;
+            EXPECT_EQ(IsSet(bitmap, x, y), inner) << x << "," << y;
         }
 }
 
