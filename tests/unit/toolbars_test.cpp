@@ -37,10 +37,13 @@ protected:
         QFile f(Store());
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
-    // A new run: the window is destroyed (writing the places) and made again (reading them).
-    void Restart()
+    // A new run: the window is destroyed (writing the places) and made again (reading them),
+    // with the store replaced in between when asked.
+    void Restart(const std::optional<QByteArray>& store = std::nullopt)
     {
         Destroy();
+        if (store)
+            WriteStore(*store);
         form = std::make_unique<TMainForm>(fakes->services);
         form->show();
         form->activateWindow();
@@ -94,4 +97,261 @@ TEST_F(ToolBarTest, FirstRunShowsTheFiveInOneRowAtTheTopInOrder)
         EXPECT_EQ(d->VSpacing, 6);
         EXPECT_TRUE(d->AllowVisible());
     }
+}
+
+TEST_F(ToolBarTest, FloatsAtAnExactFrameAndDocksBackWithHintsAndOneChangeEach)
+{
+    TXToolBar* bar = form->XToolBar3;
+    int changes = 0;
+    auto handler = bar->OnDockChanged;
+    bar->OnDockChanged = [&] {
+        ++changes;
+        handler();
+    };
+
+    const QRect frame(150, 120, bar->width(), bar->height());
+    bar->Float(frame);
+    Pump(5);
+    EXPECT_TRUE(bar->isFloating());
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->geometry(), frame);
+    EXPECT_FALSE(bar->Docked());
+    EXPECT_EQ(bar->toolTip(), "");
+    EXPECT_EQ(bar->statusTip(), "");
+    EXPECT_EQ(changes, 1);
+    // The others close up; the floating bar remembers where it stood.
+    EXPECT_EQ(bar->DockBase, form->Docks1);
+    EXPECT_EQ(bar->DockPos, 179);
+
+    bar->DockAt(form->Docks2, 0, 0);
+    Pump(5);
+    EXPECT_EQ(bar->DockedTo(), form->Docks2);
+    EXPECT_EQ(bar->orientation(), Qt::Vertical);
+    EXPECT_GT(bar->height(), bar->width());
+    EXPECT_EQ(bar->toolTip(), "Double click or drag to undock");
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(bar->DockBase, form->Docks2);
+    EXPECT_EQ(bar->DockLine, 0);
+    // The left area takes room: the client area starts right of the bar.
+    EXPECT_GE(form->ClientArea->x(), bar->geometry().right());
+
+    bar->DockAt(form->Docks4, 0, 0);
+    Pump(5);
+    EXPECT_EQ(bar->DockedTo(), form->Docks4);
+    EXPECT_EQ(bar->orientation(), Qt::Horizontal);
+    EXPECT_EQ(changes, 3);
+    EXPECT_GE(bar->y(), form->ClientArea->geometry().bottom());
+}
+
+TEST_F(ToolBarTest, DoubleClickOnTheHandleFloatsAndOnTheFloatingBarDocksBack)
+{
+    TXToolBar* bar = form->XToolBar4;
+    bar->DockAt(form->Docks3, 0, 40);
+    Pump(5);
+    ASSERT_EQ(bar->DockedTo(), form->Docks3);
+    const QPoint at = bar->mapToGlobal(QPoint(0, 0));
+
+    DoubleClick(bar, Handle(bar));
+    ASSERT_TRUE(bar->isFloating());
+    EXPECT_EQ(bar->pos(), at);
+    EXPECT_EQ(bar->orientation(), Qt::Horizontal);
+    EXPECT_GT(bar->width(), bar->height());
+    EXPECT_EQ(bar->toolTip(), "");
+
+    DoubleClick(bar, Handle(bar));
+    EXPECT_FALSE(bar->isFloating());
+    EXPECT_EQ(bar->DockedTo(), form->Docks3);
+    EXPECT_EQ(bar->DockLine, 0);
+    EXPECT_EQ(bar->orientation(), Qt::Vertical);
+    EXPECT_EQ(bar->toolTip(), "Double click or drag to undock");
+}
+
+TEST_F(ToolBarTest, ADoubleClickOnAButtonIsTheButtonsOwn)
+{
+    TXToolBar* bar = form->XToolBar5;
+    QToolButton* about = form->Button("SpeedButton32");
+    DoubleClick(about, QPoint(5, 5));
+    EXPECT_FALSE(bar->isFloating());
+}
+
+TEST_F(ToolBarTest, PlacesSurviveARestartFloatingAtTheSameFrameAndDockedAtTheLeft)
+{
+    const QRect frame(210, 140, form->XToolBar3->width(), form->XToolBar3->height());
+    form->XToolBar3->Float(frame);
+    form->XToolBar2->DockAt(form->Docks2, 0, 0);
+    form->XToolBar5->DockAt(form->Docks4, 0, 60);
+    Pump(5);
+    Restart();
+
+    const QByteArray store = ReadStore();
+    EXPECT_TRUE(store.contains("[Software\\Quorvellan\\Snapholme\\Free\\ToolBars\\XToolBar3]"));
+    EXPECT_TRUE(store.contains("DockedTo=Docks2")) << store.constData();
+
+    EXPECT_TRUE(form->XToolBar3->isFloating());
+    EXPECT_TRUE(form->XToolBar3->isVisible());
+    EXPECT_EQ(form->XToolBar3->geometry(), frame);
+    EXPECT_EQ(form->XToolBar3->toolTip(), "");
+    EXPECT_EQ(form->XToolBar2->DockedTo(), form->Docks2);
+    EXPECT_EQ(form->XToolBar2->orientation(), Qt::Vertical);
+    EXPECT_EQ(form->XToolBar5->DockedTo(), form->Docks4);
+    EXPECT_EQ(form->XToolBar1->DockedTo(), form->Docks1);
+    EXPECT_EQ(form->XToolBar4->DockedTo(), form->Docks1);
+    EXPECT_LT(form->XToolBar1->x(), form->XToolBar4->x());
+
+    // Untouched, the places stand: a second restart changes nothing in the store.
+    Restart();
+    EXPECT_EQ(ReadStore(), store);
+}
+
+TEST_F(ToolBarTest, WithAutoSaveOffTheStoredEntriesStayAsTheyWere)
+{
+    const QByteArray before = "[Software\\Quorvellan\\Snapholme\\Free\\ToolBars\\XToolBar1]\n"
+                              "DockedTo=Docks3\nDockLine=0\nDockPos=0\n";
+    Restart(before);
+    ASSERT_EQ(form->XToolBar1->DockedTo(), form->Docks3);
+    for (TXToolBar* bar : Bars())
+        bar->AutoSavePosition = false;
+    form->XToolBar1->DockAt(form->Docks4, 0, 0);
+    form->XToolBar2->Float(QRect(100, 100, 80, 30));
+    Pump(5);
+    Restart();
+    EXPECT_EQ(ReadStore(), before);
+    // On again for the next run.
+    EXPECT_TRUE(form->XToolBar1->AutoSavePosition);
+    EXPECT_EQ(form->XToolBar1->DockedTo(), form->Docks3);
+    EXPECT_EQ(form->XToolBar2->DockedTo(), form->Docks1);
+}
+
+TEST_F(ToolBarTest, EntriesThatNameNoDockAreaOrAreNotNumbersAreIgnoredForThatBar)
+{
+    const struct {
+        const char* name;
+        const char* values;
+    } kRows[] = {
+        {"unknown area", "DockedTo=Docks9\nDockLine=0\nDockPos=0"},
+        {"area of another case", "DockedTo=docks2\nDockLine=0\nDockPos=0"},
+        {"line not a number", "DockedTo=Docks2\nDockLine=x\nDockPos=0"},
+        {"hexadecimal position", "DockedTo=Docks2\nDockLine=0\nDockPos=$10"},
+        {"line out of range", "DockedTo=Docks2\nDockLine=99999999999\nDockPos=0"},
+        {"negative position", "DockedTo=Docks2\nDockLine=0\nDockPos=-4"},
+        {"position missing", "DockedTo=Docks2\nDockLine=0"},
+        {"floating without height", "DockedTo=\nLeft=10\nTop=10\nWidth=80"},
+        {"floating with no width", "DockedTo=\nLeft=10\nTop=10\nWidth=0\nHeight=30"},
+        {"floating beyond reach", "DockedTo=\nLeft=40000\nTop=10\nWidth=80\nHeight=30"},
+        {"floating with blanks", "DockedTo=\nLeft=1 0\nTop=10\nWidth=80\nHeight=30"},
+    };
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(row.name);
+        Restart(QByteArray("[Software\\Quorvellan\\Snapholme\\Free\\ToolBars\\XToolBar1]\n") +
+                row.values +
+                "\n[Software\\Quorvellan\\Snapholme\\Free\\ToolBars\\XToolBar2]\n"
+                "DockedTo=Docks4\nDockLine=0\nDockPos=0\n");
+        EXPECT_EQ(form->XToolBar1->DockedTo(), form->Docks1);
+        EXPECT_EQ(form->XToolBar1->x(), 0);
+        EXPECT_EQ(form->XToolBar2->DockedTo(), form->Docks4) << "the good entry still counts";
+    }
+}
+
+TEST_F(ToolBarTest, AStoreTooBigOrNotAFileIsIgnored)
+{
+    QByteArray big("[Software\\Quorvellan\\Snapholme\\Free\\ToolBars\\XToolBar1]\n"
+                   "DockedTo=Docks2\nDockLine=0\nDockPos=0\n");
+    big.append(QByteArray(2 * 1024 * 1024, ';'));
+    Restart(big);
+    EXPECT_EQ(form->XToolBar1->DockedTo(), form->Docks1);
+
+    Destroy();
+    QFile::remove(Store());
+    ASSERT_TRUE(QDir().mkpath(Store()));
+    form = std::make_unique<TMainForm>(fakes->services);
+    form->show();
+    Pump(5);
+    EXPECT_EQ(form->XToolBar1->DockedTo(), form->Docks1);
+    EXPECT_TRUE(QFileInfo(Store()).isDir());
+}
+
+TEST_F(ToolBarTest, AFloatingBarStoredOffEveryScreenComesBackOnThePrimaryOne)
+{
+    Restart("[Software\\Quorvellan\\Snapholme\\Free\\ToolBars\\XToolBar4]\n"
+            "DockedTo=\nLeft=-9000\nTop=-9000\nWidth=90\nHeight=30\n");
+    ASSERT_TRUE(form->XToolBar4->isFloating());
+    EXPECT_EQ(form->XToolBar4->size(), QSize(90, 30));
+    EXPECT_TRUE(
+        QGuiApplication::primaryScreen()->geometry().intersects(form->XToolBar4->geometry()));
+}
+
+TEST_F(ToolBarTest, ToolBarsSwitchHidesTheAreasAndTheirBarsButNotFloatingOnes)
+{
+    form->XToolBar2->DockAt(form->Docks2, 0, 0);
+    form->XToolBar3->Float(QRect(300, 300, form->XToolBar3->width(), form->XToolBar3->height()));
+    Pump(5);
+    const QRect client = form->ClientArea->geometry();
+    const int line = form->XToolBar2->DockLine;
+    const int pos = form->XToolBar5->DockPos;
+
+    Click("ToolBars1");
+    EXPECT_FALSE(form->Item("ToolBars1")->isChecked());
+    for (TDocks* d : {form->Docks1, form->Docks2, form->Docks3, form->Docks4})
+        EXPECT_FALSE(d->AllowVisible());
+    for (TXToolBar* bar : {form->XToolBar1, form->XToolBar2, form->XToolBar4, form->XToolBar5})
+        EXPECT_FALSE(bar->isVisible()) << bar->objectName().toStdString();
+    EXPECT_TRUE(form->XToolBar3->isVisible());
+    // No room taken: the client area reaches the menu bar and the left edge.
+    EXPECT_LT(form->ClientArea->y(), client.y());
+    EXPECT_LT(form->ClientArea->x(), client.x());
+    // A hidden area takes no bar, also not from a double click.
+    DoubleClick(form->XToolBar3, Handle(form->XToolBar3));
+    EXPECT_TRUE(form->XToolBar3->isFloating());
+
+    Click("ToolBars1");
+    EXPECT_TRUE(form->Item("ToolBars1")->isChecked());
+    EXPECT_EQ(form->ClientArea->geometry(), client);
+    EXPECT_TRUE(form->XToolBar2->isVisible());
+    EXPECT_EQ(form->XToolBar2->DockedTo(), form->Docks2);
+    EXPECT_EQ(form->XToolBar2->DockLine, line);
+    EXPECT_EQ(form->XToolBar5->DockPos, pos);
+    EXPECT_TRUE(form->XToolBar3->isFloating());
+}
+
+TEST(MainWindowState, ReadsWhatQtWritesAndRefusesTheRest)
+{
+    QMainWindow w;
+    auto* a = new QToolBar(QStringLiteral("A"), &w);
+    a->setObjectName(QStringLiteral("A"));
+    a->addAction(QStringLiteral("x"));
+    w.addToolBar(Qt::LeftToolBarArea, a);
+    const QByteArray saved = w.saveState();
+    auto state = TMainWindowState::Parse(saved);
+    ASSERT_TRUE(state);
+    ASSERT_EQ(state->Lines.size(), 1);
+    EXPECT_EQ(state->Lines[0].Area, 0);
+    EXPECT_EQ(state->Lines[0].Items[0].Name, "A");
+    EXPECT_EQ(state->Serialize(), saved);
+
+    state->Lines[0].Items[0].Floating = true;
+    state->Lines[0].Items[0].Rect = QRect(-20, 30, 120, 40);
+    const auto again = TMainWindowState::Parse(state->Serialize());
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->Lines[0].Items[0].Floating);
+    EXPECT_EQ(again->Lines[0].Items[0].Rect, QRect(-20, 30, 120, 40));
+
+    for (qsizetype cut = 0; cut < saved.size(); ++cut)
+        EXPECT_FALSE(TMainWindowState::Parse(saved.left(cut))) << cut;
+    QByteArray lines = saved;
+    lines[saved.indexOf('\xfc') + 4] = '\x7f'; // a line count no window of ours has
+    EXPECT_FALSE(TMainWindowState::Parse(lines));
+}
+
+TEST(Registry, FileIsPerUserUnlessATestSetsItsOwn)
+{
+    TRegistry::SetFileName(QString());
+    EXPECT_TRUE(TRegistry::FileName().endsWith("/Snapholme/Registry.ini"));
+    QTemporaryDir dir;
+    TRegistry::SetFileName(dir.path() + "/sub/folder/R.ini");
+    EXPECT_TRUE(TRegistry::WriteKey("A\\B", {{"V", "1"}, {"W", ""}}));
+    const auto v = TRegistry::ReadKey("a\\b", {"V", "W", "X"});
+    EXPECT_EQ(v.value("V"), "1");
+    EXPECT_TRUE(v.contains("W"));
+    EXPECT_FALSE(v.contains("X"));
+    TRegistry::SetFileName(QString());
 }
