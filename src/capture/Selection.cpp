@@ -1,0 +1,289 @@
+#include "capture/Selection.h"
+
+#include "platform/forms/Dialogs.h"
+#include "platform/forms/Forms.h"
+#include "platform/help/HelpContext.h"
+#include "platform/services/PlatformServices.h"
+#include "resources/Cursors.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScreen>
+#include <algorithm>
+#include <cmath>
+
+namespace snap {
+
+namespace {
+
+// Kept an ordinary managed window without grabs, so a debugger can still be used.
+#ifdef SNAP_OVERLAY_DEBUG
+constexpr bool kOverlayDebug = true;
+#else
+constexpr bool kOverlayDebug = false;
+#endif
+
+Qt::WindowFlags OverlayFlags()
+{
+    if (kOverlayDebug)
+        return Qt::Dialog;
+    return Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+           Qt::BypassWindowManagerHint;
+}
+
+} // namespace
+
+TFocusDraws TRectSelection::Press(Qt::MouseButton button, std::int32_t x, std::int32_t y)
+{
+    if (button != Qt::LeftButton)
+        return {};
+    TFocusDraws draws;
+    // A second press without a release between (the release went elsewhere) would otherwise
+    // leave the old band on the screen.
+    if (Dragging)
+        draws.push_back(SelectionRect);
+    Dragging = true;
+    SelectionRect = {x, y, x, y};
+    draws.push_back(SelectionRect);
+    return draws;
+}
+
+TFocusDraws TRectSelection::Move(std::int32_t x, std::int32_t y)
+{
+    if (!Dragging || (SelectionRect.Right == x && SelectionRect.Bottom == y))
+        return {};
+    const TRect old = SelectionRect;
+    SelectionRect.Right = x;
+    SelectionRect.Bottom = y;
+    return {old, SelectionRect};
+}
+
+TFocusDraws TRectSelection::Release(Qt::MouseButton)
+{
+    if (!Dragging)
+        return {};
+    Dragging = false;
+    return {SelectionRect};
+}
+
+TFocusDraws TIconSelection::Press(Qt::MouseButton button, std::int32_t x, std::int32_t y)
+{
+    if (button != Qt::LeftButton)
+        return {};
+    TFocusDraws draws;
+    if (Dragging)
+        draws.push_back(SelectionRect);
+    Dragging = true;
+    SelectionRect = {x, y, x + Size, y + Size};
+    draws.push_back(SelectionRect);
+    return draws;
+}
+
+TFocusDraws TIconSelection::Move(std::int32_t x, std::int32_t y)
+{
+    if (!Dragging || (SelectionRect.Left == x && SelectionRect.Top == y))
+        return {};
+    const TRect old = SelectionRect;
+    SelectionRect = {x, y, x + Size, y + Size};
+    return {old, SelectionRect};
+}
+
+TFocusDraws TIconSelection::Release(Qt::MouseButton)
+{
+    // The square stays drawn and selected; the overlay closes over it.
+    return {};
+}
+
+QList<QRect> InvertFocusRect(QImage& image, const TRect& r)
+{
+    const int left = std::min(r.Left, r.Right);
+    const int right = std::max(r.Left, r.Right);
+    const int top = std::min(r.Top, r.Bottom);
+    const int bottom = std::max(r.Top, r.Bottom);
+    const int width = right - left;
+    const int height = bottom - top;
+    QList<QRect> edges;
+    if (width <= 0 || height <= 0)
+        return edges;
+
+    // Disjoint pieces of the outline, so no pixel is inverted twice by one call.
+    QRect pieces[4] = {QRect(left, top, width, 1)};
+    int count = 1;
+    if (height > 1)
+        pieces[count++] = QRect(left, bottom - 1, width, 1);
+    if (height > 2) {
+        pieces[count++] = QRect(left, top + 1, 1, height - 2);
+        if (width > 1)
+            pieces[count++] = QRect(right - 1, top + 1, 1, height - 2);
+    }
+    for (int i = 0; i < count; ++i) {
+        const QRect edge = pieces[i].intersected(image.rect());
+        if (!edge.isEmpty())
+            edges.append(edge);
+    }
+
+    const QImage::Format format = image.format();
+    for (const QRect& edge : std::as_const(edges)) {
+        for (int y = edge.top(); y <= edge.bottom(); ++y) {
+            uchar* line = image.scanLine(y);
+            // Every other pixel, aligned to the screen, gives the dotted line.
+            for (int x = edge.left() + ((edge.left() + y) & 1); x <= edge.right(); x += 2) {
+                switch (format) {
+                case QImage::Format_RGB32:
+                case QImage::Format_ARGB32:
+                    reinterpret_cast<quint32*>(line)[x] ^= 0x00ffffffu;
+                    break;
+                case QImage::Format_RGB16:
+                    reinterpret_cast<quint16*>(line)[x] ^= 0xffffu;
+                    break;
+                default: {
+                    const QColor c = image.pixelColor(x, y);
+                    image.setPixelColor(
+                        x, y, QColor(255 - c.red(), 255 - c.green(), 255 - c.blue(), c.alpha()));
+                    break;
+                }
+                }
+            }
+        }
+    }
+    return edges;
+}
+
+TOverlayForm::TOverlayForm(IScreenReader& screen, const char* name, int helpContext)
+    : QDialog(nullptr, OverlayFlags()), screen_(screen)
+{
+    setObjectName(QString::fromLatin1(name));
+    setWindowTitle(QString::fromLatin1(name));
+    SetHelpContext(this, helpContext);
+    // The frozen copy covers every pixel; never clear to the form's colour first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAutoFillBackground(false);
+}
+
+TOverlayForm::~TOverlayForm()
+{
+    Release();
+}
+
+void TOverlayForm::FormCreate()
+{
+    QScreen* primary = QGuiApplication::primaryScreen();
+    const qreal dpr = primary ? primary->devicePixelRatio() : 1.0;
+    const QSize size(Screen->Width(), Screen->Height());
+    screenCopy_ = screen_.Grab(QRect(QPoint(0, 0), size));
+    screenCopy_.setDevicePixelRatio(dpr);
+    if (primary)
+        setScreen(primary);
+    const QPoint origin = primary ? primary->geometry().topLeft() : QPoint();
+    setGeometry(QRect(
+        origin, QSize(int(std::ceil(size.width() / dpr)), int(std::ceil(size.height() / dpr)))));
+}
+
+void TOverlayForm::UseCursor(int index, const char* resource)
+{
+    Screen->SetCursors(index, LoadCursorResource(resource));
+    setCursor(Screen->Cursors(index));
+}
+
+int TOverlayForm::ShowModal()
+{
+    return exec();
+}
+
+void TOverlayForm::DrawFocusRects(const TFocusDraws& draws)
+{
+    const qreal dpr = Dpr();
+    QRegion dirty;
+    for (const TRect& r : draws)
+        for (const QRect& edge : InvertFocusRect(screenCopy_, r))
+            dirty += QRectF(edge.x() / dpr, edge.y() / dpr, edge.width() / dpr, edge.height() / dpr)
+                         .toAlignedRect();
+    if (!dirty.isEmpty())
+        update(dirty);
+}
+
+QPoint TOverlayForm::DevicePos(const QMouseEvent* event, qreal dpr)
+{
+    const QPointF p = event->position() * dpr;
+    return QPoint(qRound(p.x()), qRound(p.y()));
+}
+
+bool TOverlayForm::event(QEvent* e)
+{
+    switch (e->type()) {
+    case QEvent::ShortcutOverride:
+        // Claim every key so that no shortcut of the program fires while the overlay is up.
+        e->accept();
+        return true;
+    case QEvent::WindowActivate: {
+        const bool handled = QDialog::event(e);
+        FormActivate();
+        return handled;
+    }
+    default:
+        return QDialog::event(e);
+    }
+}
+
+void TOverlayForm::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    const qreal dpr = Dpr();
+    const QRect shown(QPoint(0, 0), screenCopy_.deviceIndependentSize().toSize());
+    for (const QRect& r : event->region()) {
+        if (!shown.contains(r))
+            painter.fillRect(r, Qt::black);
+        painter.drawImage(QRectF(r), screenCopy_,
+                          QRectF(r.x() * dpr, r.y() * dpr, r.width() * dpr, r.height() * dpr));
+    }
+}
+
+void TOverlayForm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    Grab();
+    raise();
+    activateWindow();
+}
+
+void TOverlayForm::hideEvent(QHideEvent* event)
+{
+    Release();
+    QDialog::hideEvent(event);
+}
+
+void TOverlayForm::keyPressEvent(QKeyEvent* event)
+{
+    // The keyboard does nothing here, Escape included.
+    event->accept();
+}
+
+void TOverlayForm::keyReleaseEvent(QKeyEvent* event)
+{
+    event->accept();
+}
+
+void TOverlayForm::Grab()
+{
+    if (kOverlayDebug || grabbed_)
+        return;
+    grabMouse();
+    grabKeyboard();
+    grabbed_ = true;
+}
+
+void TOverlayForm::Release()
+{
+    if (!grabbed_)
+        return;
+    releaseMouse();
+    releaseKeyboard();
+    grabbed_ = false;
+}
+
+} // namespace snap

@@ -1,0 +1,106 @@
+#pragma once
+
+// What the three capture overlays share: the screen rectangle they hand back, the press/move/
+// release rules that produce it, the inverted dotted band, and the full-screen modal form that
+// shows the frozen screen and holds the pointer and keyboard while it is up.
+
+#include <QDialog>
+#include <QImage>
+#include <QRegion>
+#include <cstdint>
+#include <vector>
+
+namespace snap {
+
+class IScreenReader;
+
+// Screen rectangle in device pixels from the primary screen's top-left corner; Right and Bottom
+// are exclusive. Kept as the user made it: a drag up or to the left leaves Right < Left or
+// Bottom < Top.
+struct TRect {
+    std::int32_t Left = 0;
+    std::int32_t Top = 0;
+    std::int32_t Right = 0;
+    std::int32_t Bottom = 0;
+    friend bool operator==(const TRect&, const TRect&) = default;
+};
+
+// Focus rectangles to draw, in order. Each draw inverts, so drawing one twice erases it.
+using TFocusDraws = std::vector<TRect>;
+
+// The rectangle band: left press starts it, moves stretch it, any release ends it (erasing it).
+class TRectSelection {
+public:
+    TFocusDraws Press(Qt::MouseButton button, std::int32_t x, std::int32_t y);
+    TFocusDraws Move(std::int32_t x, std::int32_t y);
+    TFocusDraws Release(Qt::MouseButton button);
+
+    bool Dragging = false;
+    TRect SelectionRect;
+};
+
+// The icon-sized square: its top-left corner follows the pointer while the left button is held.
+// A release leaves the square where it is, on the screen and in SelectionRect.
+class TIconSelection {
+public:
+    static constexpr std::int32_t Size = 32;
+
+    TFocusDraws Press(Qt::MouseButton button, std::int32_t x, std::int32_t y);
+    TFocusDraws Move(std::int32_t x, std::int32_t y);
+    TFocusDraws Release(Qt::MouseButton button);
+
+    bool Dragging = false;
+    TRect SelectionRect;
+};
+
+// Inverts every other pixel (a screen-aligned checkerboard) of the one-pixel outline of r,
+// normalised, clipped to the image. Each outline pixel is touched once whatever the rectangle's
+// size, so a second call restores the image exactly. Returns the outline's edges (image
+// coordinates, clipped) for repainting.
+QList<QRect> InvertFocusRect(QImage& image, const TRect& r);
+
+// The full-screen modal overlay. It freezes the screen at creation, paints that copy 1:1 onto
+// device pixels, and moves its band by inverting the outline in the copy and repainting only
+// those edges.
+class TOverlayForm : public QDialog {
+    Q_OBJECT
+public:
+    ~TOverlayForm() override;
+
+    // Shows the overlay and runs until a mouse-button release; gives the modal result (mrOk).
+    int ShowModal();
+
+    // The frozen screen with the band drawn into it: what the overlay shows.
+    const QImage& ScreenCopy() const { return screenCopy_; }
+
+protected:
+    TOverlayForm(IScreenReader& screen, const char* name, int helpContext);
+
+    // Freezes the whole primary screen exactly as GrabDesktop reads it, and covers that screen.
+    void FormCreate();
+    // Registers one of the program's cursors in the screen's list and uses it over the form.
+    void UseCursor(int index, const char* resource);
+    // Each time the overlay becomes the active window.
+    virtual void FormActivate() {}
+    void DrawFocusRects(const TFocusDraws& draws);
+    // Pointer position in device pixels of the screen.
+    static QPoint DevicePos(const QMouseEvent* event, qreal dpr);
+    qreal Dpr() const { return screenCopy_.devicePixelRatio(); }
+
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+
+private:
+    void Grab();
+    void Release();
+
+    IScreenReader& screen_;
+    QImage screenCopy_;
+    bool grabbed_ = false;
+};
+
+} // namespace snap

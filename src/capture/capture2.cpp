@@ -1,0 +1,34 @@
+#include "capture/capture2.h"
+
+#include "platform/forms/Dialogs.h"
+#include "platform/forms/Forms.h"
+
+#include <QMouseEvent>
+
+namespace snap {
+
+TForm2::TForm2(IScreenReader& screen) : TOverlayForm(screen, "Form2", 30)
+{
+    setCursor(Screen->Cursors(crCross));
+    FormCreate();
+}
+
+void TForm2::mousePressEvent(QMouseEvent* event)
+{
+    const QPoint p = DevicePos(event, Dpr());
+    DrawFocusRects(selection_.Press(event->button(), p.x(), p.y()));
+}
+
+void TForm2::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint p = DevicePos(event, Dpr());
+    DrawFocusRects(selection_.Move(p.x(), p.y()));
+}
+
+void TForm2::mouseReleaseEvent(QMouseEvent* event)
+{
+    DrawFocusRects(selection_.Release(event->button()));
+    done(mrOk);
+}
+
+} // namespace snap

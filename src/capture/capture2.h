@@ -1,0 +1,28 @@
+#pragma once
+
+// The rectangle overlay: the user drags a dotted band over the frozen screen.
+
+#include "capture/Selection.h"
+
+namespace snap {
+
+class TForm2 : public TOverlayForm {
+    Q_OBJECT
+public:
+    explicit TForm2(IScreenReader& screen);
+
+private:
+    TRectSelection selection_;
+
+public:
+    // Read after ShowModal: where the left button went down and where the pointer last moved.
+    const bool& Dragging = selection_.Dragging;
+    const TRect& SelectionRect = selection_.SelectionRect;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+} // namespace snap

@@ -1,0 +1,24 @@
+#pragma once
+
+// The window picker overlay: a pause over the frozen screen, with the pointing hand, that any
+// mouse-button release ends. The command itself looks for the window under the pointer.
+
+#include "capture/Selection.h"
+
+namespace snap {
+
+class TForm3 : public TOverlayForm {
+    Q_OBJECT
+public:
+    // Index of the pointing hand in the screen's cursor list.
+    static constexpr int crHand = -18;
+
+    explicit TForm3(IScreenReader& screen);
+    ~TForm3() override;
+
+protected:
+    void FormActivate() override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+} // namespace snap

@@ -1,0 +1,45 @@
+#include "capture/capture4.h"
+
+#include "platform/forms/Dialogs.h"
+#include "platform/forms/Forms.h"
+
+#include <QMouseEvent>
+
+namespace snap {
+
+TForm4::TForm4(IScreenReader& screen) : TOverlayForm(screen, "Form4", 50)
+{
+    UseCursor(crSquare, "CURSOR_2");
+    FormCreate();
+}
+
+TForm4::~TForm4()
+{
+    if (Screen)
+        Screen->SetCursor(crDefault);
+}
+
+void TForm4::FormActivate()
+{
+    UseCursor(crSquare, "CURSOR_2");
+}
+
+void TForm4::mousePressEvent(QMouseEvent* event)
+{
+    const QPoint p = DevicePos(event, Dpr());
+    DrawFocusRects(selection_.Press(event->button(), p.x(), p.y()));
+}
+
+void TForm4::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint p = DevicePos(event, Dpr());
+    DrawFocusRects(selection_.Move(p.x(), p.y()));
+}
+
+void TForm4::mouseReleaseEvent(QMouseEvent* event)
+{
+    DrawFocusRects(selection_.Release(event->button()));
+    done(mrOk);
+}
+
+} // namespace snap
