@@ -2,8 +2,44 @@
 
 #include "shell/Main.h"
 
+#include "dialogs/Showcfg.h"
+#include "platform/forms/StatusBar.h"
+#include "platform/toolbars/XToolBar.h"
+
+#include <QCheckBox>
+
 namespace snap {
 
-void TMainForm::ShowConfig1Click() {}
+TViewModifyDlg* TMainForm::ConfigDialog()
+{
+    if (::ViewModifyDlg)
+        return ::ViewModifyDlg;
+    if (!ownConfigDialog_)
+        ownConfigDialog_ = new TViewModifyDlg(this);
+    return ownConfigDialog_;
+}
+
+void TMainForm::ShowConfig1Click()
+{
+    TViewModifyDlg* dialog = ConfigDialog();
+    TConfigState state{DelayTime,
+                       ProgramDirectory,
+                       FileDirectory,
+                       AutoSave,
+                       SettingsFile(),
+                       [this](bool on) {
+                           for (TXToolBar* bar : ToolBars())
+                               bar->AutoSavePosition = on;
+                       },
+                       [this](const QString& folder) { StatusBar->SetPanelText(1, folder); }};
+    // Unbound again however the command ends.
+    struct TBinding {
+        TViewModifyDlg* Dialog;
+        ~TBinding() { Dialog->State = nullptr; }
+    } binding{dialog};
+    dialog->State = &state;
+    dialog->CheckBox1->setChecked(AutoSave);
+    EditConfiguration(*dialog);
+}
 
 } // namespace snap
