@@ -278,6 +278,9 @@ void TMainForm::closeEvent(QCloseEvent* e)
         return;
     }
     e->accept();
+    // Closing the main window ends the message loop (and nothing else does: the program's
+    // windows all leave the screen during a capture).
+    QCoreApplication::quit();
 }
 
 void TMainForm::ActiveFormChanged(QWidget* now, QWidget* before)

@@ -7,11 +7,13 @@
 #include "documents/Iinfo16.h"
 #include "documents/Iinfo256.h"
 #include "platform/forms/Forms.h"
+#include "platform/graphics/Metafile.h"
 #include "platform/help/HelpViewer.h"
 #include "platform/x11/X11Services.h"
 #include "shell/Main.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <cstdio>
 
 namespace snap {
@@ -42,6 +44,10 @@ std::unique_ptr<TProgram> StartProgram(TPlatformServices services)
     SplashForm = program->Splash.get();
     program->Splash->ShowNow();
     program->Created.append(QStringLiteral("SplashForm"));
+
+    // Metafiles come up at their natural size on this display.
+    if (const QScreen* primary = QGuiApplication::primaryScreen())
+        TMetafile::SetScreenPixelsPerInch(qRound(primary->logicalDotsPerInchY()));
 
     Application->HelpFile = QStringLiteral("SNAPHOLME.hlp");
     Application->Title = QStringLiteral("Snapholme");
@@ -76,6 +82,7 @@ int RunProgram(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Snapholme"));
+    QApplication::setQuitOnLastWindowClosed(false);
     if (QGuiApplication::platformName() != QLatin1String("xcb")) {
         std::fprintf(stderr,
                      "Snapholme32 Lite needs an X11 display (the Qt platform \"xcb\"); "
