@@ -23,6 +23,9 @@ std::unique_ptr<TBitmap> GrabDesktop(IScreenReader& screen)
 std::unique_ptr<TBitmap> GrabWindow(IScreenReader& screen, IWindowLocator& locator,
                                     std::uintptr_t window)
 {
+    // No window under the point: the desktop itself.
+    if (window == 0)
+        return GrabDesktop(screen);
     const QRect r = locator.GetWindowRect(window);
     return GrabScreenRect(screen, r.left(), r.top(), CheckedAdd(r.right(), 1),
                           CheckedAdd(r.bottom(), 1));

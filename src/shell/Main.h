@@ -156,6 +156,7 @@ private:
     // The steps the captures share.
     void Hide(std::int32_t firstWait);
     void NumberAndName();
+    void NameCapture();
     void NewWindow();
     void Fill(std::unique_ptr<TBitmap> bitmap);
     void Report();

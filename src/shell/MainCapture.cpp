@@ -3,6 +3,9 @@
 #include "shell/Main.h"
 
 #include "capture/IDlgUt.h"
+#include "capture/capture2.h"
+#include "capture/capture3.h"
+#include "capture/capture4.h"
 #include "platform/components/WinRoll.h"
 #include "platform/core/PathParts.h"
 #include "platform/core/SafeMath.h"
@@ -12,6 +15,7 @@
 #include "platform/forms/StatusBar.h"
 
 #include <QMdiSubWindow>
+#include <exception>
 
 namespace snap {
 
@@ -19,13 +23,18 @@ namespace {
 
 // Refuses a capture started while another one is still running (a hot key during a wait):
 // they would share the new window, the name and the counter.
+// A capture that fails brings the program back before its error is shown, rather than leave
+// it off the screen with no window to return to.
 class TCaptureGuard {
 public:
     explicit TCaptureGuard(bool& busy) : busy_(busy), entered_(!busy) { busy_ = true; }
     ~TCaptureGuard()
     {
-        if (entered_)
-            busy_ = false;
+        if (!entered_)
+            return;
+        busy_ = false;
+        if (std::uncaught_exceptions() > 0 && Application)
+            Application->Restore();
     }
     bool Entered() const { return entered_; }
 
@@ -50,6 +59,12 @@ void TMainForm::Hide(std::int32_t firstWait)
 }
 
 void TMainForm::NumberAndName()
+{
+    ImageCount = CheckedAdd(ImageCount, 1);
+    NameCapture();
+}
+
+void TMainForm::NameCapture()
 {
     CurrentImageName = FileDirectory + QStringLiteral("/Capture ") + QString::number(ImageCount);
 }
@@ -88,7 +103,7 @@ void TMainForm::Desktop1Click()
         return;
     ImageCount = CheckedAdd(ImageCount, 1);
     Hide(DelayTime / 2);
-    NumberAndName();
+    NameCapture();
     NewWindow();
     Fill(GrabDesktop(*services_.Screen));
     if (TMDIChild* child = NewChild)
@@ -97,17 +112,125 @@ void TMainForm::Desktop1Click()
     Application->Restore();
 }
 
-void TMainForm::Area1Click() {}
+void TMainForm::Area1Click()
+{
+    TCaptureGuard guard(capturing_);
+    if (!guard.Entered())
+        return;
+    Hide(DelayTime / 2);
+    NumberAndName();
+    NewWindow();
+    CaptureSelectedArea();
+    Centre();
+    if (TMDIChild* child = NewChild)
+        child->FitToPicture();
+    Report();
+    if (!Rolled())
+        Application->Restore();
+}
 
-void TMainForm::CaptureWindowClick() {}
+void TMainForm::CaptureSelectedArea()
+{
+    // A new overlay for every capture, so the frozen copy is taken now; released on every path.
+    TForm2 overlay(*services_.Screen);
+    if (overlay.ShowModal() != mrOk)
+        return;
+    const TRect r = overlay.SelectionRect;
+    if (r.Right > r.Left && r.Bottom > r.Top) {
+        CaptureDelay(DelayTime / 2);
+        Fill(GrabScreenRect(*services_.Screen, r.Left, r.Top, r.Right, r.Bottom));
+    } else {
+        BadSelection();
+    }
+}
 
-void TMainForm::CaptureIcon1Click() {}
+void TMainForm::CaptureSelectedIcon()
+{
+    TForm4 overlay(*services_.Screen);
+    if (overlay.ShowModal() != mrOk)
+        return;
+    const TRect r = overlay.SelectionRect;
+    if (r.Right > r.Left && r.Bottom > r.Top) {
+        CaptureDelay(DelayTime / 2);
+        Fill(GrabScreenRect(*services_.Screen, r.Left, r.Top, r.Right, r.Bottom));
+    } else {
+        BadSelection();
+    }
+}
 
-void TMainForm::CaptureSelectedArea() {}
+void TMainForm::BadSelection()
+{
+    MessageDlg(QStringLiteral("Error selecting rectangle, try again!"), TMsgDlgType::mtInformation,
+               mbOK, 0);
+    // The empty window made for this capture goes through its close question.
+    if (TMDIChild* child = NewChild; child && !child->Closing())
+        child->SubWindow()->close();
+}
 
-void TMainForm::CaptureSelectedIcon() {}
+void TMainForm::CaptureWindowClick()
+{
+    TCaptureGuard guard(capturing_);
+    if (!guard.Entered())
+        return;
+    Hide(DelayTime);
+    NumberAndName();
+    auto overlay = std::make_unique<TForm3>(*services_.Screen);
+    bool created = false;
+    // Releasing the overlay, the information fields and the restore happen also when the
+    // grab fails; the error then goes on to the standard box.
+    auto finish = [&] {
+        overlay.reset();
+        if (created && InfoDlg) {
+            TMDIChild* child = NewChild;
+            InfoDlg->edHeight->setText(QString::number(child ? child->Image1->height() : 0));
+            InfoDlg->edWidth->setText(QString::number(child ? child->Image1->width() : 0));
+        }
+        if (!Rolled())
+            Application->Restore();
+    };
+    try {
+        if (overlay->ShowModal() == mrOk) {
+            NewWindow();
+            created = true;
+            CaptureDelay(DelayTime);
+            IWindowLocator& locator = *services_.Locator;
+            const std::uintptr_t window = locator.WindowFromPoint(locator.CursorPos());
+            Fill(GrabWindow(*services_.Screen, locator, window));
+            if (TMDIChild* child = NewChild) {
+                child->FitToPicture();
+                child->SetSizeHint();
+            }
+        }
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+}
 
-void TMainForm::BadSelection() {}
+void TMainForm::CaptureIcon1Click()
+{
+    TCaptureGuard guard(capturing_);
+    if (!guard.Entered())
+        return;
+    Hide(DelayTime / 2);
+    NumberAndName();
+    NewWindow();
+    CaptureSelectedIcon();
+    Centre();
+    TMDIChild* child = NewChild;
+    if (child)
+        child->FitToPicture();
+    // The icon size is reported as such, whatever was captured.
+    if (InfoDlg) {
+        InfoDlg->edHeight->setText(QStringLiteral("32"));
+        InfoDlg->edWidth->setText(QStringLiteral("32"));
+    }
+    if (child)
+        child->SetSizeHint();
+    if (!Rolled())
+        Application->Restore();
+}
 
 void TMainForm::SysHotKey1HotKey(int index)
 {

@@ -1,0 +1,297 @@
+// The four capture commands on a fake screen: names and numbers, the waits, the overlays'
+// selections and their bad cases, the report, rolled-up behaviour and refused re-entry.
+
+#include "MainFormFixture.h"
+
+#include "platform/components/WinRoll.h"
+#include "platform/forms/Image.h"
+#include "platform/forms/SystemMenu.h"
+#include "platform/graphics/Bitmap.h"
+
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTimer>
+
+using namespace snap;
+using namespace snaptest;
+
+namespace {
+
+QImage Screen1024()
+{
+    QImage img(1024, 768, QImage::Format_RGB32);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            img.setPixel(x, y, qRgb(x & 255, y & 255, (x >> 8) * 40 + (y >> 8) * 80));
+    return img;
+}
+
+struct TMouse {
+    enum Kind { Press, Move, Release } kind;
+    Qt::MouseButton button;
+    QPoint at;
+};
+
+class CaptureTest : public MainFormTest {
+protected:
+    void BeforeCreate() override
+    {
+        fakes->screen->image = Screen1024();
+        WriteIni("[Program Options]\nFile Directory=/shots\n");
+    }
+
+    // Plays mouse events on the overlay once it is up, recording whether the program was off
+    // the screen then.
+    void OnOverlay(QList<TMouse> events)
+    {
+        auto* timer = new QTimer(form.get());
+        timer->setInterval(1);
+        QObject::connect(timer, &QTimer::timeout, [this, timer, events] {
+            QWidget* overlay = QApplication::activeModalWidget();
+            if (!overlay || !overlay->objectName().startsWith("Form"))
+                return;
+            timer->stop();
+            timer->deleteLater();
+            overlayName = overlay->objectName();
+            hiddenDuringOverlay = !form->isVisible();
+            for (const TMouse& m : events) {
+                const QEvent::Type type = m.kind == TMouse::Press     ? QEvent::MouseButtonPress
+                                          : m.kind == TMouse::Release ? QEvent::MouseButtonRelease
+                                                                      : QEvent::MouseMove;
+                const Qt::MouseButtons held =
+                    m.kind == TMouse::Release ? Qt::NoButton : Qt::MouseButtons(m.button);
+                QMouseEvent e(type, QPointF(m.at), overlay->mapToGlobal(QPointF(m.at)), m.button,
+                              held, Qt::NoModifier);
+                QCoreApplication::sendEvent(overlay, &e);
+            }
+        });
+        timer->start();
+    }
+    QList<std::uint32_t> Waits() const { return clock->waits; }
+    const TBitmap* Picture() const
+    {
+        TMDIChild* c = form->NewChild;
+        return c ? dynamic_cast<const TBitmap*>(c->Image1->Picture().Graphic()) : nullptr;
+    }
+    void ExpectPixels(const QRect& from)
+    {
+        ASSERT_NE(Picture(), nullptr);
+        EXPECT_EQ(Picture()->Image(), fakes->screen->image.copy(from));
+    }
+    QString Info(TInfoEdit* e) const { return e->text(); }
+
+    QString overlayName;
+    bool hiddenDuringOverlay = false;
+};
+
+} // namespace
+
+TEST_F(CaptureTest, DesktopCaptureIsNamedNumberedAndScrolledNotSized)
+{
+    Click("FileNewItem");
+    Click("FileNewItem");
+    clock->waits.clear();
+    Click("Desktop1");
+    TMDIChild* child = form->NewChild;
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->Caption(), "/shots/Capture 3");
+    EXPECT_EQ(form->CurrentImageName, "/shots/Capture 3");
+    EXPECT_EQ(Panel(2), "Capture 3");
+    EXPECT_EQ(Waits(), QList<std::uint32_t>({400}));
+    ExpectPixels(QRect(0, 0, 1024, 768));
+    EXPECT_EQ(child->size(), child->sizeHint()); // the default size, scrolled
+    EXPECT_EQ(child->HorzRange(), 1024 + child->Panel2->width());
+    EXPECT_EQ(child->VertRange(), 768 + child->Panel1->height());
+    EXPECT_TRUE(child->HorzScrollBar->isVisible());
+    EXPECT_EQ(Info(InfoDlg->edHeight), QString::number(child->Image1->height()));
+    EXPECT_EQ(Info(InfoDlg->edWidth), QString::number(child->Image1->width()));
+    EXPECT_EQ(child->Image1->toolTip(), "Height: 768 pixels  Width: 1024 pixels");
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(app->Minimized());
+}
+
+TEST_F(CaptureTest, AnEmptyFolderAndAFolderEndingInASlashAreUsedAsStored)
+{
+    form->FileDirectory = "";
+    Click("Desktop1");
+    EXPECT_EQ(form->NewChild->Caption(), "/Capture 1");
+    EXPECT_EQ(Panel(2), "Capture 1");
+    form->FileDirectory = "/shots/";
+    Click("Desktop1");
+    EXPECT_EQ(form->NewChild->Caption(), "/shots//Capture 2");
+}
+
+TEST_F(CaptureTest, AreaCaptureGrabsTheDraggedRectangleAfterTheOverlay)
+{
+    form->move(0, 0);
+    OnOverlay({{TMouse::Press, Qt::LeftButton, {100, 100}},
+               {TMouse::Move, Qt::LeftButton, {250, 150}},
+               {TMouse::Move, Qt::LeftButton, {300, 200}},
+               {TMouse::Release, Qt::LeftButton, {300, 200}}});
+    clock->waits.clear();
+    Press("SpeedButton2");
+    EXPECT_EQ(overlayName, "Form2");
+    EXPECT_TRUE(hiddenDuringOverlay);
+    EXPECT_EQ(Waits(), QList<std::uint32_t>({400, 400}));
+    ExpectPixels(QRect(100, 100, 200, 100));
+    TMDIChild* child = form->NewChild;
+    EXPECT_EQ(child->Caption(), "/shots/Capture 1");
+    EXPECT_EQ(child->size(), QSize(200 + child->Panel2->width(), 100 + child->Panel1->height()));
+    EXPECT_EQ(Info(InfoDlg->edHeight), "100");
+    EXPECT_EQ(Info(InfoDlg->edWidth), "200");
+    EXPECT_EQ(child->Image1->toolTip(), "Height: 100 pixels  Width: 200 pixels");
+    EXPECT_EQ(form->pos(), QPoint((1024 - form->width()) / 2, (768 - form->height()) / 2));
+    EXPECT_TRUE(form->isVisible());
+}
+
+TEST_F(CaptureTest, BadSelectionsAreReportedAndTheirWindowCloses)
+{
+    const struct {
+        const char* name;
+        QList<TMouse> events;
+    } rows[] = {
+        {"click without moving",
+         {{TMouse::Press, Qt::LeftButton, {50, 60}}, {TMouse::Release, Qt::LeftButton, {50, 60}}}},
+        {"dragged up and left",
+         {{TMouse::Press, Qt::LeftButton, {300, 200}},
+          {TMouse::Move, Qt::LeftButton, {100, 100}},
+          {TMouse::Release, Qt::LeftButton, {100, 100}}}},
+        {"right button only", {{TMouse::Release, Qt::RightButton, {10, 10}}}},
+    };
+    int number = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Shown().clear();
+        OnOverlay(row.events);
+        Click("Area1");
+        ++number;
+        EXPECT_EQ(form->ImageCount, number);
+        ASSERT_EQ(Shown().size(), 1);
+        EXPECT_EQ(Shown().at(0).Text, "Error selecting rectangle, try again!");
+        EXPECT_EQ(Shown().at(0).Title, "Information");
+        EXPECT_EQ(Shown().at(0).Buttons, mbOK);
+        Pump();
+        EXPECT_EQ(form->MDIChildCount(), 0);
+        EXPECT_EQ(Info(InfoDlg->edHeight), "0");
+        EXPECT_EQ(Info(InfoDlg->edWidth), "0");
+        EXPECT_TRUE(form->isVisible());
+    }
+}
+
+TEST_F(CaptureTest, CancelInTheBadSelectionsCloseQuestionKeepsAnEmptyWindow)
+{
+    Click("FileNewItem");
+    Click("ForceClose1");
+    Click("FileCloseItem"); // answered by nothing: Cancel keeps it
+    Click("CloseAll1");
+    Shown().clear();
+    OnOverlay({{TMouse::Release, Qt::LeftButton, {5, 5}}});
+    TMessageSeam::Answer(mrOk);
+    TMessageSeam::Answer(mrCancel);
+    Click("Area1");
+    ASSERT_EQ(Shown().size(), 2);
+    EXPECT_EQ(Shown().at(1).Type, TMsgDlgType::mtConfirmation);
+    TMDIChild* child = form->NewChild;
+    ASSERT_NE(child, nullptr);
+    EXPECT_FALSE(child->Closing());
+    EXPECT_TRUE(child->Image1->Picture().Empty());
+    EXPECT_EQ(child->size(), QSize(child->Panel2->width(), child->Panel1->height()));
+    EXPECT_EQ(child->Image1->toolTip(), "Height: 0 pixels  Width: 0 pixels");
+}
+
+TEST_F(CaptureTest, WindowCaptureGrabsTheWindowUnderThePointerAfterItsWait)
+{
+    fakes->locator->windows.insert(7, QRect(40, 50, 100, 80));
+    fakes->locator->cursor = QPoint(60, 70);
+    const QPoint before(3, 4);
+    form->move(before);
+    OnOverlay({{TMouse::Release, Qt::MiddleButton, {500, 500}}});
+    clock->waits.clear();
+    form->SystemMenu->Choose(1003);
+    Pump();
+    EXPECT_EQ(overlayName, "Form3");
+    EXPECT_EQ(Waits(), QList<std::uint32_t>({800, 800}));
+    ExpectPixels(QRect(40, 50, 100, 80));
+    TMDIChild* child = form->NewChild;
+    EXPECT_EQ(child->Caption(), "/shots/Capture 1");
+    EXPECT_EQ(child->size(), QSize(100 + child->Panel2->width(), 80 + child->Panel1->height()));
+    EXPECT_EQ(Info(InfoDlg->edHeight), "80");
+    EXPECT_EQ(child->Image1->toolTip(), "Height: 80 pixels  Width: 100 pixels");
+    EXPECT_EQ(form->pos(), before); // not centred
+    EXPECT_EQ(Screen->Cursor(), crDefault);
+}
+
+TEST_F(CaptureTest, IconCaptureTakesTheSquareAtTheClickAndReportsThirtyTwo)
+{
+    OnOverlay({{TMouse::Press, Qt::LeftButton, {200, 150}},
+               {TMouse::Release, Qt::LeftButton, {200, 150}}});
+    clock->waits.clear();
+    Click("CaptureIcon1");
+    EXPECT_EQ(overlayName, "Form4");
+    EXPECT_EQ(Waits(), QList<std::uint32_t>({400, 400}));
+    ExpectPixels(QRect(200, 150, 32, 32));
+    EXPECT_EQ(Info(InfoDlg->edHeight), "32");
+    EXPECT_EQ(Info(InfoDlg->edWidth), "32");
+    EXPECT_EQ(form->NewChild->Image1->toolTip(), "Height: 32 pixels  Width: 32 pixels");
+
+    // A release before any press is a bad selection; the fields still say 32.
+    Shown().clear();
+    OnOverlay({{TMouse::Release, Qt::RightButton, {1, 1}}});
+    Click("CaptureIcon1");
+    ASSERT_EQ(Shown().size(), 1);
+    EXPECT_EQ(Shown().at(0).Text, "Error selecting rectangle, try again!");
+    EXPECT_EQ(Info(InfoDlg->edHeight), "32");
+}
+
+TEST_F(CaptureTest, RolledUpTheProgramStaysAndOnlyTheSecondWaitRuns)
+{
+    form->WinRoller1->SetRoller(true);
+    Pump();
+    EXPECT_EQ(form->windowTitle(), "Capture Desktop: F7  Area: F8  Window: F9  Icon: F10");
+    OnOverlay({{TMouse::Press, Qt::LeftButton, {10, 10}},
+               {TMouse::Move, Qt::LeftButton, {20, 30}},
+               {TMouse::Release, Qt::LeftButton, {20, 30}}});
+    clock->waits.clear();
+    Click("Area1");
+    EXPECT_FALSE(hiddenDuringOverlay);
+    EXPECT_EQ(Waits(), QList<std::uint32_t>({400}));
+    ExpectPixels(QRect(10, 10, 10, 20));
+    clock->waits.clear();
+    Click("Desktop1");
+    EXPECT_TRUE(Waits().isEmpty());
+    form->WinRoller1->SetRoller(false);
+    Pump();
+    EXPECT_EQ(form->windowTitle(), "Snapholme32 Lite");
+}
+
+TEST_F(CaptureTest, HotKeysStartTheCapturesAndOneDuringAWaitIsRefused)
+{
+    ASSERT_EQ(fakes->hotKeys->registered.value(0), int(Qt::Key_F7));
+    ASSERT_EQ(fakes->hotKeys->registered.value(3), int(Qt::Key_F10));
+    // F7 pressed again while the first capture waits does nothing.
+    bool pressed = false;
+    QTimer::singleShot(0, [&] {
+        pressed = true;
+        fakes->hotKeys->Press(Qt::Key_F7);
+    });
+    fakes->hotKeys->Press(Qt::Key_F7);
+    Pump(10);
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(form->MDIChildCount(), 1);
+    EXPECT_EQ(form->ImageCount, 1);
+
+    OnOverlay({{TMouse::Release, Qt::LeftButton, {1, 1}}});
+    fakes->hotKeys->Press(Qt::Key_F8);
+    Pump(10);
+    EXPECT_EQ(overlayName, "Form2");
+}
+
+TEST_F(CaptureTest, AGrabErrorIsShownAndTheProgramComesBack)
+{
+    fakes->screen->failWith = "Screen capture needs an X11 session";
+    Click("Desktop1");
+    ASSERT_EQ(Shown().size(), 1);
+    EXPECT_EQ(Shown().at(0).Text, "Screen capture needs an X11 session.");
+    EXPECT_TRUE(form->isVisible());
+    Shown().clear();
+}
