@@ -12,6 +12,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 
@@ -162,6 +163,9 @@ TOverlayForm::TOverlayForm(IScreenReader& screen, const char* name, int helpCont
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     setAutoFillBackground(false);
+    regrab_ = new QTimer(this);
+    regrab_->setInterval(10);
+    connect(regrab_, &QTimer::timeout, this, &TOverlayForm::GrabWindowSystem);
 }
 
 TOverlayForm::~TOverlayForm()
@@ -229,6 +233,13 @@ bool TOverlayForm::event(QEvent* e)
     }
 }
 
+bool TOverlayForm::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == windowHandle() && e->type() == QEvent::Expose)
+        QTimer::singleShot(0, this, &TOverlayForm::GrabWindowSystem);
+    return QDialog::eventFilter(watched, e);
+}
+
 void TOverlayForm::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
@@ -275,15 +286,43 @@ void TOverlayForm::Grab()
     grabMouse();
     grabKeyboard();
     grabbed_ = true;
+    regrabTries_ = 0;
+    if (QWindow* window = windowHandle())
+        window->installEventFilter(this);
+    GrabWindowSystem();
+}
+
+void TOverlayForm::GrabWindowSystem()
+{
+    QWindow* window = windowHandle();
+    if (!grabbed_ || !window)
+        return;
+    // Before the window is viewable X refuses the grab, and Qt's XInput grab still reports
+    // success then; so ask again once it is exposed.
+    if (window->isExposed()) {
+        if (!pointerHeld_)
+            pointerHeld_ = window->setMouseGrabEnabled(true);
+        if (!keyboardHeld_)
+            keyboardHeld_ = window->setKeyboardGrabEnabled(true);
+    }
+    // A few seconds is far longer than mapping takes; a platform that cannot grab at all
+    // (offscreen) is not asked forever.
+    if ((pointerHeld_ && keyboardHeld_) || ++regrabTries_ > 300)
+        regrab_->stop();
+    else if (!regrab_->isActive())
+        regrab_->start();
 }
 
 void TOverlayForm::Release()
 {
     if (!grabbed_)
         return;
+    regrab_->stop();
     releaseMouse();
     releaseKeyboard();
     grabbed_ = false;
+    pointerHeld_ = false;
+    keyboardHeld_ = false;
 }
 
 } // namespace snap

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QImage>
 #include <QRegion>
+#include <QTimer>
 #include <cstdint>
 #include <vector>
 
@@ -88,6 +89,7 @@ protected:
     qreal Dpr() const { return screenCopy_.devicePixelRatio(); }
 
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -96,11 +98,17 @@ protected:
 
 private:
     void Grab();
+    void GrabWindowSystem();
     void Release();
 
     IScreenReader& screen_;
     QImage screenCopy_;
     bool grabbed_ = false;
+    // The window system refuses a grab until the window is viewable; retried until it holds.
+    QTimer* regrab_ = nullptr;
+    bool pointerHeld_ = false;
+    bool keyboardHeld_ = false;
+    int regrabTries_ = 0;
 };
 
 } // namespace snap
