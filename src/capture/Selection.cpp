@@ -210,9 +210,14 @@ void TOverlayForm::DrawFocusRects(const TFocusDraws& draws)
         update(dirty);
 }
 
-QPoint TOverlayForm::DevicePos(const QMouseEvent* event, qreal dpr)
+QPoint TOverlayForm::DevicePos(const QMouseEvent* event)
 {
-    const QPointF p = event->position() * dpr;
+    QPointF p = event->position();
+    if (haveWindowPos_ && std::abs(windowPos_.x() - p.x()) <= 0.5 &&
+        std::abs(windowPos_.y() - p.y()) <= 0.5)
+        p = windowPos_;
+    haveWindowPos_ = false;
+    p *= Dpr();
     return QPoint(qRound(p.x()), qRound(p.y()));
 }
 
@@ -235,8 +240,22 @@ bool TOverlayForm::event(QEvent* e)
 
 bool TOverlayForm::eventFilter(QObject* watched, QEvent* e)
 {
-    if (watched == windowHandle() && e->type() == QEvent::Expose)
-        QTimer::singleShot(0, this, &TOverlayForm::GrabWindowSystem);
+    if (watched == windowHandle()) {
+        switch (e->type()) {
+        case QEvent::Expose:
+            QTimer::singleShot(0, this, &TOverlayForm::GrabWindowSystem);
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonRelease:
+            windowPos_ = static_cast<QMouseEvent*>(e)->position();
+            haveWindowPos_ = true;
+            break;
+        default:
+            break;
+        }
+    }
     return QDialog::eventFilter(watched, e);
 }
 

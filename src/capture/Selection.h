@@ -85,7 +85,7 @@ protected:
     virtual void FormActivate() {}
     void DrawFocusRects(const TFocusDraws& draws);
     // Pointer position in device pixels of the screen.
-    static QPoint DevicePos(const QMouseEvent* event, qreal dpr);
+    QPoint DevicePos(const QMouseEvent* event);
     qreal Dpr() const { return screenCopy_.devicePixelRatio(); }
 
     bool event(QEvent* event) override;
@@ -109,6 +109,10 @@ private:
     bool pointerHeld_ = false;
     bool keyboardHeld_ = false;
     int regrabTries_ = 0;
+    // Widgets round pointer positions to logical pixels; the window's own event keeps the
+    // fraction that device precision needs on a scaled screen.
+    QPointF windowPos_;
+    bool haveWindowPos_ = false;
 };
 
 } // namespace snap

@@ -15,13 +15,13 @@ TForm2::TForm2(IScreenReader& screen) : TOverlayForm(screen, "Form2", 30)
 
 void TForm2::mousePressEvent(QMouseEvent* event)
 {
-    const QPoint p = DevicePos(event, Dpr());
+    const QPoint p = DevicePos(event);
     DrawFocusRects(selection_.Press(event->button(), p.x(), p.y()));
 }
 
 void TForm2::mouseMoveEvent(QMouseEvent* event)
 {
-    const QPoint p = DevicePos(event, Dpr());
+    const QPoint p = DevicePos(event);
     DrawFocusRects(selection_.Move(p.x(), p.y()));
 }
 

@@ -26,13 +26,13 @@ void TForm4::FormActivate()
 
 void TForm4::mousePressEvent(QMouseEvent* event)
 {
-    const QPoint p = DevicePos(event, Dpr());
+    const QPoint p = DevicePos(event);
     DrawFocusRects(selection_.Press(event->button(), p.x(), p.y()));
 }
 
 void TForm4::mouseMoveEvent(QMouseEvent* event)
 {
-    const QPoint p = DevicePos(event, Dpr());
+    const QPoint p = DevicePos(event);
     DrawFocusRects(selection_.Move(p.x(), p.y()));
 }
 
