@@ -31,9 +31,15 @@ void TMainForm::Print1Click()
     if (!child)
         return;
     QPrinter& printer = Printer();
-    if (printer.outputFileName().isEmpty() && printer.printerName().isEmpty() &&
-        QPrinterInfo::defaultPrinter().isNull())
-        throw EPrinter(QStringLiteral("There is no default printer currently selected"));
+    if (printer.outputFileName().isEmpty()) {
+        if (printer.printerName().isEmpty()) {
+            if (QPrinterInfo::defaultPrinter().isNull())
+                throw EPrinter(QStringLiteral("There is no default printer currently selected"));
+        } else if (QPrinterInfo::printerInfo(printer.printerName()).isNull()) {
+            // Qt hands a job for a queue that has gone away to nobody and reports success.
+            throw EPrinter(QStringLiteral("Printer selected is not valid"));
+        }
+    }
     QPainter painter;
     if (!painter.begin(&printer))
         throw EPrinter(QStringLiteral("Printing failed: the printer %1 did not take the job")
