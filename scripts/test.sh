@@ -15,6 +15,9 @@ ctest --test-dir "$build" -L offscreen --output-on-failure -j "$(nproc)" || stat
 echo "== X11 tests"
 bash "$here/scripts/run-x11-tests.sh" "$build" || status=1
 
+echo "== printing through a private CUPS server"
+bash "$here/scripts/run-cups-tests.sh" "$build" || status=1
+
 if ls "$here"/fuzz/*_fuzz.cpp >/dev/null 2>&1; then
   echo "== fuzz smoke"
   bash "$here/scripts/fuzz.sh" --smoke || status=1

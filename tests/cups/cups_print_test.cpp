@@ -1,0 +1,277 @@
+// Print and Print Setup through a real CUPS server (scripts/run-cups-tests.sh starts it): the
+// job leaves through the queue's file device, and the page is checked pixel by pixel.
+
+#include "../unit/MainFormFixture.h"
+
+#include "platform/forms/Image.h"
+#include "platform/forms/Printers.h"
+#include "platform/graphics/Bitmap.h"
+
+#include <QDeadlineTimer>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QProcess>
+#include <QThread>
+
+using namespace snap;
+using namespace snaptest;
+
+namespace {
+
+// The Generic PDF printer's imageable area starts 18 points from the left edge and 36 points
+// from the top edge on both Letter and A4 paper.
+constexpr double kLeftMarginPt = 18;
+constexpr double kTopMarginPt = 36;
+
+// Smooth like a photograph, so that a lossy encoding of the page's image would pay off and show.
+QImage Pattern(int w, int h, int seed)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            img.setPixel(x, y, qRgb(x * 255 / w, y * 255 / h, (seed + (x + y) * 2) % 256));
+    return img;
+}
+
+QString RunTool(const QString& program, const QStringList& args, int* exitCode = nullptr)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    p.waitForFinished(60000);
+    if (exitCode)
+        *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return QString::fromLocal8Bit(p.readAll());
+}
+
+int JobsNotCompleted()
+{
+    return RunTool("lpstat", {"-W", "not-completed", "-o"}).count('\n');
+}
+
+class CupsPrintTest : public MainFormTest {
+protected:
+    void SetUp() override
+    {
+        out = qEnvironmentVariable("SNAP_CUPS_OUT");
+        if (out.isEmpty())
+            GTEST_SKIP() << "needs the private CUPS server of scripts/run-cups-tests.sh";
+        MainFormTest::SetUp();
+        QFile::remove(Output("SnapTestA"));
+        QFile::remove(Output("SnapTestB"));
+    }
+    void TearDown() override
+    {
+        if (out.isEmpty())
+            return;
+        TPrinterSetupDialog::Remove();
+        SetPrinterForTesting(nullptr);
+        // Every test starts on queue A, the server's default.
+        AddQueue("SnapTestA");
+        AddQueue("SnapTestB");
+        RunTool("lpadmin", {"-d", "SnapTestA"});
+        Printer().setPrinterName("SnapTestA");
+        MainFormTest::TearDown();
+    }
+
+    QString Output(const QString& queue) const { return out + "/" + queue + ".out"; }
+
+    // Adds a file queue the way the script does (again, if it is there already).
+    bool AddQueue(const QString& name)
+    {
+        int code = 0;
+        const QString said = RunTool("lpadmin",
+                                     {"-p", name, "-E", "-v", "file://" + Output(name), "-P",
+                                      qEnvironmentVariable("SNAP_CUPS_PPD")},
+                                     &code);
+        EXPECT_EQ(code, 0) << said.toStdString();
+        return code == 0;
+    }
+
+    void ExpectPrinterError(const QString& message)
+    {
+        ASSERT_EQ(Shown().size(), 1);
+        EXPECT_EQ(Shown().at(0).Title, "Snapholme");
+        EXPECT_EQ(Shown().at(0).Type, TMsgDlgType::mtError);
+        EXPECT_EQ(Shown().at(0).Text, message);
+        Shown().clear();
+        EXPECT_EQ(Screen->Cursor(), crDefault);
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(JobsNotCompleted(), 0);
+        EXPECT_FALSE(QFile::exists(Output("SnapTestA")));
+        EXPECT_FALSE(QFile::exists(Output("SnapTestB")));
+    }
+
+    void OpenPicture(const QString& name, const QImage& img)
+    {
+        const QString path = folder.path() + "/" + name;
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(TBitmap(img).SaveToBytes(path));
+        f.close();
+        TFileDialogSeam::Answer(path);
+        Click("FileOpenItem");
+    }
+
+    // The PDF the queue wrote, without the printer's PJL envelope; empty after a time-out.
+    QByteArray WaitForPdf(const QString& queue)
+    {
+        QDeadlineTimer deadline(60000);
+        while (!deadline.hasExpired()) {
+            QFile f(Output(queue));
+            if (JobsNotCompleted() == 0 && f.open(QIODevice::ReadOnly)) {
+                const QByteArray data = f.readAll();
+                const qsizetype start = data.indexOf("%PDF-");
+                const qsizetype end = data.lastIndexOf("%%EOF");
+                if (start >= 0 && end > start)
+                    return data.mid(start, end + 5 - start);
+            }
+            QThread::msleep(100);
+        }
+        return {};
+    }
+
+    // Renders the page's region from (0, 0) of the given size in pixels at dpi.
+    QImage Render(const QByteArray& pdf, int dpi, QSize size = {})
+    {
+        const QString pdfPath = folder.path() + "/job.pdf";
+        QFile f(pdfPath);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(pdf);
+        f.close();
+        QStringList args{"-r", QString::number(dpi), "-png", "-singlefile"};
+        if (size.isValid())
+            args << "-x"
+                 << "0"
+                 << "-y"
+                 << "0"
+                 << "-W" << QString::number(size.width()) << "-H" << QString::number(size.height());
+        int code = 0;
+        const QString said =
+            RunTool("pdftocairo", args << pdfPath << folder.path() + "/page", &code);
+        EXPECT_EQ(code, 0) << said.toStdString();
+        return QImage(folder.path() + "/page.png").convertToFormat(QImage::Format_RGB32);
+    }
+
+    // Where the printable area's top-left corner falls, in device pixels.
+    QPoint Origin(int dpi) const
+    {
+        return QPoint(qRound(kLeftMarginPt * dpi / 72), qRound(kTopMarginPt * dpi / 72));
+    }
+
+    // The picture must sit at the origin one pixel per device pixel, with white paper around it
+    // up to the edge of the rendered region.
+    void ExpectPrinted(const QImage& page, QPoint origin, const QImage& picture)
+    {
+        ASSERT_FALSE(page.isNull());
+        int wrongInside = 0;
+        int markedOutside = 0;
+        const QRect where(origin, picture.size());
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x) {
+                if (where.contains(x, y)) {
+                    if (page.pixel(x, y) != picture.pixel(x - origin.x(), y - origin.y()))
+                        ++wrongInside;
+                } else if (page.pixel(x, y) != qRgb(255, 255, 255)) {
+                    ++markedOutside;
+                }
+            }
+        EXPECT_EQ(wrongInside, 0);
+        EXPECT_EQ(markedOutside, 0);
+    }
+
+    QString out;
+};
+
+} // namespace
+
+TEST_F(CupsPrintTest, PrintsTheActivePictureAtThePrintableTopLeftOnePixelPerDevicePixel)
+{
+    ASSERT_EQ(QPrinterInfo::defaultPrinterName(), "SnapTestA");
+    const QImage first = Pattern(32, 32, 0);
+    const QImage second = Pattern(48, 20, 90);
+    OpenPicture("first.bmp", first);
+    OpenPicture("second.bmp", second);
+    TMDIChild* firstChild = form->MDIChildren(1);
+    ASSERT_NE(firstChild, form->ActiveMDIChild());
+    form->ClientArea->setActiveSubWindow(firstChild->SubWindow());
+    Pump();
+    ASSERT_EQ(form->ActiveMDIChild(), firstChild);
+
+    Click("Print1");
+    EXPECT_TRUE(Shown().isEmpty());
+    EXPECT_EQ(Screen->Cursor(), crDefault);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
+    const QByteArray pdf = WaitForPdf("SnapTestA");
+    ASSERT_FALSE(pdf.isEmpty()) << "no job arrived on SnapTestA";
+    EXPECT_EQ(pdf.count("/Type /Page\n") + pdf.count("/Type /Page "), 1) << "one page";
+    const int dpi = Printer().resolution();
+    EXPECT_GE(dpi, 300);
+    const QPoint origin = Origin(dpi);
+    ExpectPrinted(Render(pdf, dpi, QSize(origin.x() + 100, origin.y() + 100)), origin, first);
+
+    // On the whole page the icon-sized picture is only a tiny mark in the top-left corner.
+    const QImage page = Render(pdf, 72);
+    ASSERT_FALSE(page.isNull());
+    QRect marked;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            if (page.pixel(x, y) != qRgb(255, 255, 255))
+                marked |= QRect(x, y, 1, 1);
+    EXPECT_TRUE(QRect(16, 34, 6, 6).contains(marked))
+        << marked.x() << "," << marked.y() << " " << marked.width() << "x" << marked.height();
+    EXPECT_FALSE(QFile::exists(Output("SnapTestB")));
+}
+
+TEST_F(CupsPrintTest, PrintSetupsChoiceTakesTheJobWithoutAQuestion)
+{
+    int asked = 0;
+    TPrinterSetupDialog::Install([&](QPrinter& p) {
+        ++asked;
+        p.setPrinterName("SnapTestB");
+        return true;
+    });
+    const QImage picture = Pattern(120, 90, 40);
+    OpenPicture("p.bmp", picture);
+    Click("PrintSetup1");
+    Click("Print1");
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(Shown().isEmpty());
+    EXPECT_EQ(Screen->Cursor(), crDefault);
+    const QByteArray pdf = WaitForPdf("SnapTestB");
+    ASSERT_FALSE(pdf.isEmpty()) << "no job arrived on SnapTestB";
+    EXPECT_FALSE(QFile::exists(Output("SnapTestA")));
+    const int dpi = Printer().resolution();
+    const QPoint origin = Origin(dpi);
+    ExpectPrinted(Render(pdf, dpi, QSize(origin.x() + 200, origin.y() + 200)), origin, picture);
+}
+
+// A printer error shows the standard error box, prints nothing and leaves the normal pointer.
+TEST_F(CupsPrintTest, AChosenQueueThatHasGoneIsAnError)
+{
+    OpenPicture("p.bmp", Pattern(10, 10, 0));
+    ASSERT_TRUE(AddQueue("SnapTestGone"));
+    TPrinterSetupDialog::Install([](QPrinter& p) {
+        p.setPrinterName("SnapTestGone");
+        return true;
+    });
+    Click("PrintSetup1");
+    ASSERT_EQ(Printer().printerName(), "SnapTestGone");
+    RunTool("lpadmin", {"-x", "SnapTestGone"});
+    Click("Print1");
+    ExpectPrinterError("Printer selected is not valid.");
+}
+
+TEST_F(CupsPrintTest, NoQueueAtAllIsAnError)
+{
+    OpenPicture("p.bmp", Pattern(10, 10, 0));
+    RunTool("lpadmin", {"-x", "SnapTestA"});
+    RunTool("lpadmin", {"-x", "SnapTestB"});
+    ASSERT_TRUE(QPrinterInfo::defaultPrinterName().isEmpty());
+    // The run's printer as it is made when the system has none.
+    QPrinter none(QPrinter::HighResolution);
+    SetPrinterForTesting(&none);
+    Click("Print1");
+    ExpectPrinterError("There is no default printer currently selected.");
+}
