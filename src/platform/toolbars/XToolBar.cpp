@@ -120,6 +120,7 @@ TXToolBar::TXToolBar(const QString& name, const QString& caption, QMainWindow* w
     connect(this, &QToolBar::orientationChanged, this,
             [this] { QTimer::singleShot(0, this, &TXToolBar::CheckPlace); });
     window_->installEventFilter(this);
+    installEventFilter(this);
 }
 
 void TXToolBar::SetHint(const QString& hint)
@@ -191,8 +192,7 @@ void TXToolBar::Apply(QMainWindow* window, const QList<std::pair<TXToolBar*, TPl
                 {item, window->findChild<TXToolBar*>(item.Name, Qt::FindDirectChildrenOnly)});
     }
 
-    const bool windowShown = window->isVisible();
-    QList<TXToolBar*> pending;
+    QList<TXToolBar*> floated;
     for (const auto& [bar, place] : places) {
         TEntry entry{{}, bar};
         entry.Item.Name = bar->objectName();
@@ -222,9 +222,10 @@ void TXToolBar::Apply(QMainWindow* window, const QList<std::pair<TXToolBar*, TPl
             entry.Item.Floating = true;
             entry.Item.Rect = place.Frame;
             entry.Item.Vertical = false;
-            entry.Item.Shown = windowShown;
-            if (!windowShown)
-                pending.append(bar);
+            // Restored hidden and shown afterwards: a window manager then takes it in at its
+            // place, and Qt knows that place.
+            entry.Item.Shown = false;
+            floated.append(bar);
         }
         areas[area][line].append(entry);
     }
@@ -268,8 +269,13 @@ void TXToolBar::Apply(QMainWindow* window, const QList<std::pair<TXToolBar*, TPl
 
     if (!window->restoreState(state->Serialize()))
         return;
-    for (TXToolBar* bar : pending)
-        bar->pendingShow_ = true;
+    for (TXToolBar* bar : floated) {
+        bar->floatFrame_ = bar->geometry();
+        if (window->isVisible())
+            bar->show();
+        else
+            bar->pendingShow_ = true;
+    }
     for (auto* bar : window->findChildren<TXToolBar*>(QString(), Qt::FindDirectChildrenOnly)) {
         bar->ReadPlace();
         QTimer::singleShot(0, bar, &TXToolBar::CheckPlace);
@@ -327,8 +333,10 @@ void TXToolBar::ToggleFloat()
     if (orientation() == Qt::Vertical)
         size.transpose();
     Float(QRect(mapToGlobal(QPoint(0, 0)), size));
-    if (isFloating())
+    if (isFloating()) {
         adjustSize();
+        floatFrame_ = geometry();
+    }
 }
 
 void TXToolBar::ArrangeControls()
@@ -361,13 +369,30 @@ bool TXToolBar::event(QEvent* e)
     return QToolBar::event(e);
 }
 
+void TXToolBar::KeepFloatFrame()
+{
+    // A window manager that takes the bar in may leave Qt believing it stands at the corner of
+    // the frame it made; placing it once more brings Qt's idea and the screen together.
+    if (floatFrame_.isNull() || !isFloating())
+        return;
+    if (geometry() != floatFrame_)
+        setGeometry(floatFrame_);
+    floatFrame_ = QRect();
+}
+
 bool TXToolBar::eventFilter(QObject* watched, QEvent* e)
 {
     // A bar restored floating before its window came up shows with the window.
     if (watched == window_ && e->type() == QEvent::Show && pendingShow_) {
         pendingShow_ = false;
-        show();
+        // Once the window is up, so that the bar stands above it.
+        QTimer::singleShot(0, this, [this] {
+            show();
+            raise();
+        });
     }
+    if (watched == this && e->type() == QEvent::Show && !floatFrame_.isNull())
+        QTimer::singleShot(0, this, &TXToolBar::KeepFloatFrame);
     return QToolBar::eventFilter(watched, e);
 }
 

@@ -106,6 +106,7 @@ private:
     void ReadPlace();
     void CheckPlace();
     void ToggleFloat();
+    void KeepFloatFrame();
     TDocks* DocksOf(int qtArea) const;
 
     QString hint_;
@@ -114,6 +115,7 @@ private:
     QPointer<TDocks> reported_;
     bool reportedFloating_ = false;
     bool pendingShow_ = false;
+    QRect floatFrame_; // the frame a float asked for, until the bar has shown there
 };
 
 } // namespace snap

@@ -1,0 +1,166 @@
+#pragma once
+
+// Toolbars dragged with the real pointer (xdotool): out to float, back onto a dock area, a
+// double click on the handle, and the places kept across a restart. Included by the run with a
+// window manager and the run without one.
+
+#include "X11TestSupport.h"
+
+#include "capture/IDlgUt.h"
+#include "platform/forms/Dialogs.h"
+#include "platform/forms/Forms.h"
+#include "platform/toolbars/Registry.h"
+#include "platform/toolbars/XToolBar.h"
+#include "platform/x11/X11Services.h"
+#include "shell/Main.h"
+
+#include <QMdiArea>
+#include <QTemporaryDir>
+#include <QWindow>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace toolbartest {
+
+using namespace snap;
+
+class ToolBarDrag : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        if (!x11test::HaveTool(QStringLiteral("xdotool")))
+            GTEST_SKIP() << "xdotool is not installed";
+        app = std::make_unique<TApplication>();
+        screen = std::make_unique<TScreen>();
+        app->Title = "Snapholme";
+        app->SetExeName(folder.path() + "/snapholme32");
+        TRegistry::SetFileName(folder.path() + "/Registry.ini");
+        TMessageSeam::Install();
+        info = std::make_unique<TInfoDlg>();
+        InfoDlg = info.get();
+        Create();
+    }
+    void TearDown() override
+    {
+        form.reset();
+        InfoDlg = nullptr;
+        info.reset();
+        TMessageSeam::Remove();
+        TRegistry::SetFileName(QString());
+        screen.reset();
+        app.reset();
+    }
+    void Create()
+    {
+        form = std::make_unique<TMainForm>(MakeX11Services());
+        form->show();
+        ASSERT_TRUE(x11test::WaitUntil(
+            [&] { return form->windowHandle() && form->windowHandle()->isExposed(); }));
+        form->activateWindow();
+        x11test::Settle(500);
+    }
+    void Restart()
+    {
+        form.reset();
+        x11test::Settle();
+        Create();
+    }
+
+    static void Xdo(const QStringList& args)
+    {
+        x11test::Run(QStringLiteral("xdotool"), args);
+        x11test::Settle(40);
+    }
+    static void MoveTo(QPoint p)
+    {
+        Xdo({"mousemove", QString::number(p.x()), QString::number(p.y())});
+    }
+    // Presses at from, moves to to in small steps as a hand would, and releases there.
+    static void Drag(QPoint from, QPoint to)
+    {
+        MoveTo(from);
+        Xdo({"mousedown", "1"});
+        const int steps = 20;
+        for (int i = 1; i <= steps; ++i)
+            MoveTo(from + (to - from) * i / steps);
+        Xdo({"mouseup", "1"});
+        x11test::Settle(400);
+    }
+    static QPoint HandleOf(TXToolBar* bar)
+    {
+        const QPoint local = bar->orientation() == Qt::Horizontal ? QPoint(3, bar->height() / 2)
+                                                                  : QPoint(bar->width() / 2, 3);
+        return bar->mapToGlobal(local);
+    }
+
+    QTemporaryDir folder;
+    std::unique_ptr<TApplication> app;
+    std::unique_ptr<TScreen> screen;
+    std::unique_ptr<TInfoDlg> info;
+    std::unique_ptr<TMainForm> form;
+};
+
+inline void DragOutAndBackToTheLeft(ToolBarDrag& t, TMainForm& form)
+{
+    TXToolBar* bar = form.XToolBar3;
+    const QRect window = form.frameGeometry();
+    const QPoint outside(window.right() + 60, window.bottom() - 40);
+    t.Drag(ToolBarDrag::HandleOf(bar), outside);
+    ASSERT_TRUE(x11test::WaitUntil([&] { return bar->isFloating(); }));
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_FALSE(bar->Docked());
+    EXPECT_EQ(bar->toolTip(), "");
+    EXPECT_EQ(bar->orientation(), Qt::Horizontal);
+    // It stays where it was let go.
+    EXPECT_LT((bar->geometry().topLeft() - outside).manhattanLength(), 40)
+        << bar->geometry().x() << "," << bar->geometry().y();
+    const QRect floating = bar->geometry();
+    x11test::Settle(300);
+    EXPECT_EQ(bar->geometry(), floating);
+
+    const QRect client(form.ClientArea->mapToGlobal(QPoint(0, 0)), form.ClientArea->size());
+    t.Drag(ToolBarDrag::HandleOf(bar), QPoint(client.left() + 6, client.center().y()));
+    ASSERT_TRUE(x11test::WaitUntil([&] { return !bar->isFloating(); }));
+    EXPECT_EQ(bar->DockedTo(), form.Docks2);
+    EXPECT_EQ(bar->orientation(), Qt::Vertical);
+    EXPECT_EQ(bar->toolTip(), "Double click or drag to undock");
+    EXPECT_GT(bar->height(), bar->width());
+}
+
+inline void DoubleClickFloatsAndRestartKeepsThePlaces(ToolBarDrag& t)
+{
+    TXToolBar* bar = t.form->XToolBar5;
+    const QPoint handle = ToolBarDrag::HandleOf(bar);
+    ToolBarDrag::MoveTo(handle);
+    ToolBarDrag::Xdo({"click", "--repeat", "2", "--delay", "80", "1"});
+    ASSERT_TRUE(x11test::WaitUntil([&] { return bar->isFloating(); }));
+    x11test::Settle(300);
+    EXPECT_EQ(bar->toolTip(), "");
+    const QRect frame = bar->geometry();
+    EXPECT_LT((frame.topLeft() - (handle - QPoint(3, bar->height() / 2))).manhattanLength(), 40)
+        << frame.x() << "," << frame.y() << " " << handle.x() << "," << handle.y();
+
+    t.form->XToolBar2->DockAt(t.form->Docks2, 0, 0);
+    x11test::Settle(300);
+    t.Restart();
+    TXToolBar* again = t.form->XToolBar5;
+    ASSERT_TRUE(x11test::WaitUntil([&] { return again->isFloating() && again->isVisible(); }));
+    x11test::Settle(300);
+    EXPECT_EQ(again->geometry(), frame);
+    // What the X server shows, not only what Qt believes.
+    const QRect shown = x11test::FrameGeometry(again->winId());
+    EXPECT_EQ(shown.topLeft(), frame.topLeft());
+    EXPECT_EQ(shown.size(), frame.size());
+    EXPECT_EQ(t.form->XToolBar2->DockedTo(), t.form->Docks2);
+
+    // Dragged after the restart, it still floats and docks.
+    const QRect client(t.form->ClientArea->mapToGlobal(QPoint(0, 0)), t.form->ClientArea->size());
+    const QPoint target(client.center().x(), client.bottom() - 4);
+    t.Drag(ToolBarDrag::HandleOf(again), target);
+    ASSERT_TRUE(x11test::WaitUntil([&] { return !again->isFloating(); }))
+        << again->geometry().x() << "," << again->geometry().y() << " to " << target.x() << ","
+        << target.y();
+    EXPECT_EQ(again->DockedTo(), t.form->Docks4);
+}
+
+} // namespace toolbartest
