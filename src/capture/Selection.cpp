@@ -127,6 +127,7 @@ QList<QRect> InvertFocusRect(QImage& image, const TRect& r)
     }
 
     const QImage::Format format = image.format();
+    const uchar indexMask = image.colorCount() == 256 ? 0xff : 0x00;
     for (const QRect& edge : std::as_const(edges)) {
         for (int y = edge.top(); y <= edge.bottom(); ++y) {
             uchar* line = image.scanLine(y);
@@ -139,6 +140,10 @@ QList<QRect> InvertFocusRect(QImage& image, const TRect& r)
                     break;
                 case QImage::Format_RGB16:
                     reinterpret_cast<quint16*>(line)[x] ^= 0xffffu;
+                    break;
+                case QImage::Format_Indexed8:
+                    // As a palette display does: the index bits, within a full table.
+                    line[x] ^= indexMask;
                     break;
                 default: {
                     const QColor c = image.pixelColor(x, y);

@@ -82,15 +82,23 @@ TEST(FocusRect, InvertsTheDottedOutlineOnceAndASecondDrawRestores)
         {"off the bottom right", {50, 40, 90, 99}},
         {"wholly off", {100, 100, 140, 140}},
     };
-    for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_RGB16}) {
-        const QImage original = Pattern(64, 48, format);
+    // The screen's formats; an 8-bit one with a grey table, where flipping the index bits is
+    // exactly the inverted colour.
+    QList<QRgb> greys;
+    for (int i = 0; i < 256; ++i)
+        greys.append(qRgb(i, i, i));
+    for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_RGB16,
+                                        QImage::Format_RGB888, QImage::Format_Indexed8}) {
+        const QImage original = format == QImage::Format_Indexed8
+                                    ? Pattern(64, 48).convertToFormat(format, greys)
+                                    : Pattern(64, 48, format);
         for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(c.name) + (format == QImage::Format_RGB16 ? " 16" : " 32"));
+            SCOPED_TRACE(std::string(c.name) + " in format " + std::to_string(int(format)));
             QImage image = original;
             const QList<QRect> edges = snap::InvertFocusRect(image, c.rect);
-            const QImage expected = WithBand(original, c.rect);
-            EXPECT_EQ(image.convertToFormat(QImage::Format_RGB32),
-                      expected.convertToFormat(QImage::Format_RGB32));
+            const QImage expected =
+                WithBand(original.convertToFormat(QImage::Format_RGB32), c.rect);
+            EXPECT_EQ(image.convertToFormat(QImage::Format_RGB32), expected);
             // The edges handed back cover every changed pixel and stay on the image.
             for (int y = 0; y < image.height(); ++y) {
                 for (int x = 0; x < image.width(); ++x) {
