@@ -3,6 +3,7 @@
 #include "capture/IDlgUt.h"
 #include "dialogs/About.h"
 #include "dialogs/CompDlg.h"
+#include "dialogs/Showcfg.h"
 #include "dialogs/Splash.h"
 #include "documents/Iinfo16.h"
 #include "documents/Iinfo256.h"
@@ -20,9 +21,11 @@ namespace snap {
 
 TProgram::~TProgram()
 {
+    ViewModifyDlg = nullptr;
     InfoDlg = nullptr;
     ::Comp = nullptr;
     AboutBox1 = nullptr;
+    ViewModify.reset();
     Info.reset();
     Comp.reset();
     About.reset();
@@ -72,6 +75,11 @@ std::unique_ptr<TProgram> StartProgram(TPlatformServices services)
         program->Info = std::make_unique<TInfoDlg>();
         InfoDlg = program->Info.get();
         program->Created.append(QStringLiteral("InfoDlg"));
+    });
+    Application->Guard([&] {
+        program->ViewModify = std::make_unique<TViewModifyDlg>();
+        ViewModifyDlg = program->ViewModify.get();
+        program->Created.append(QStringLiteral("ViewModifyDlg"));
     });
 
     program->Splash->hide();

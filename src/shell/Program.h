@@ -10,6 +10,7 @@ class TAboutBox1;
 class TComp;
 class TInfoDlg;
 class TSplashForm;
+class TViewModifyDlg;
 
 namespace snap {
 
@@ -24,6 +25,7 @@ struct TProgram {
     std::unique_ptr<TAboutBox1> About;
     std::unique_ptr<TComp> Comp;
     std::unique_ptr<TInfoDlg> Info;
+    std::unique_ptr<TViewModifyDlg> ViewModify;
     // The start-up forms in the order they were created, for the record.
     QStringList Created;
     ~TProgram();

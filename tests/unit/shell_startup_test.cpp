@@ -66,8 +66,8 @@ protected:
 TEST_F(StartupTest, FormsComeInOrderWithTheSplashUpDuringTheMainWindowsCreation)
 {
     program = StartProgram(fakes.services);
-    EXPECT_EQ(program->Created,
-              QStringList({"SplashForm", "MainForm", "AboutBox1", "Comp", "InfoDlg"}));
+    EXPECT_EQ(program->Created, QStringList({"SplashForm", "MainForm", "AboutBox1", "Comp",
+                                             "InfoDlg", "ViewModifyDlg"}));
     EXPECT_TRUE(clock->splashSeen);
     EXPECT_FALSE(clock->aboutDuringWait);
     ASSERT_NE(SplashForm, nullptr); // hidden, not freed
@@ -106,7 +106,7 @@ TEST_P(PaletteNotice, ComesUpModallyBeforeTheOtherFormsExist)
               sixteen ? "Palette Information ( 16 colors )" : "Palette Information ( 256 colors )");
     EXPECT_FALSE(aboutExisted);
     EXPECT_TRUE(splashUp);
-    EXPECT_EQ(program->Created.size(), 5);
+    EXPECT_EQ(program->Created.size(), 6);
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, PaletteNotice, ::testing::Values(4, 8));
