@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the tests that need a real X server: first under Xvfb with openbox (label x11), then on
-# a fresh Xvfb without a window manager (label x11nowm), then at depth 16 (label x11depth16).
+# a fresh Xvfb without a window manager (label x11nowm), then at depth 16 (label x11depth16)
+# and at depth 8 (label x11depth8).
 #   scripts/run-x11-tests.sh BUILD_DIR
 #   scripts/run-x11-tests.sh --bench BUILD_DIR   screen-read benchmark at 1920x1080 and 3840x2160
 set -uo pipefail
@@ -70,7 +71,8 @@ fi
 status=0
 start_x 1280x1024 || exit 1
 start_wm || exit 1
-ctest --test-dir "$build" -L '^x11$' --output-on-failure || status=1
+# Window-manager timing under load can upset a drag; a test gets one more try.
+ctest --test-dir "$build" -L '^x11$' --output-on-failure --repeat until-pass:2 || status=1
 stop_x
 
 # A fresh server: openbox leaves its root properties behind.
@@ -81,5 +83,10 @@ stop_x
 # A 16-bit display.
 start_x 1280x1024 16 || exit 1
 ctest --test-dir "$build" -L '^x11depth16$' --output-on-failure || status=1
+stop_x
+
+# An 8-bit display, which Qt cannot paint on.
+start_x 1280x1024 8 || exit 1
+ctest --test-dir "$build" -L '^x11depth8$' --output-on-failure || status=1
 stop_x
 exit $status

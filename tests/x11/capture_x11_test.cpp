@@ -1,0 +1,195 @@
+// The four captures on a real X server under a window manager, driven by xdotool over another
+// program's windows of known colours: pixel-exact results, and a square reaching past the edge.
+
+#include "X11TestSupport.h"
+
+#include "capture/IDlgUt.h"
+#include "platform/forms/Dialogs.h"
+#include "platform/forms/Forms.h"
+#include "platform/forms/Image.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/x11/X11Services.h"
+#include "shell/Main.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace snap;
+
+namespace {
+
+// Another program's windows: four solid blocks in a row, not managed by the window manager.
+class TPattern {
+public:
+    static constexpr std::uint32_t kColours[4] = {0xff0000, 0x00ff00, 0x0000ff, 0xffff00};
+    TPattern()
+    {
+        for (int i = 0; i < 4; ++i) {
+            const xcb_window_t w = xcb_generate_id(c());
+            const std::uint32_t values[] = {kColours[i], 1};
+            xcb_create_window(c(), XCB_COPY_FROM_PARENT, w, other_.Root(),
+                              static_cast<std::int16_t>(100 + 100 * i), 100, 100, 200, 0,
+                              XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+                              XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+            xcb_map_window(c(), w);
+            windows_[i] = w;
+        }
+        xcb_flush(c());
+        other_.Sync();
+    }
+    xcb_window_t Window(int i) const { return windows_[i]; }
+    // The colour the screen shows at x, y of the pattern (black elsewhere).
+    static QRgb At(int x, int y)
+    {
+        if (y < 100 || y >= 300 || x < 100 || x >= 500)
+            return qRgb(0, 0, 0);
+        return 0xff000000u | kColours[(x - 100) / 100];
+    }
+    x11test::TOtherClient& Other() { return other_; }
+
+private:
+    xcb_connection_t* c() const { return other_.Connection(); }
+    x11test::TOtherClient other_;
+    xcb_window_t windows_[4] = {};
+};
+
+class CaptureX11 : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!x11test::HaveTool("xdotool"))
+            GTEST_SKIP() << "xdotool is not installed";
+        app = std::make_unique<TApplication>();
+        screen = std::make_unique<TScreen>();
+        app->Title = "Snapholme";
+        app->SetExeName(folder.path() + "/snapholme32");
+        QFile ini(folder.path() + "/Snapholme.Ini");
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[Program Options]\nDelay Time=200\nFile Directory=/tmp\n");
+        ini.close();
+        TMessageSeam::Install();
+        info = std::make_unique<TInfoDlg>();
+        InfoDlg = info.get();
+        form = std::make_unique<TMainForm>(MakeX11Services());
+        form->show();
+        ASSERT_TRUE(x11test::WaitUntil([&] { return x11test::IsManaged(form.get()); }));
+        form->move(600, 400); // out of the pattern's way
+        form->activateWindow();
+        x11test::Settle();
+        ASSERT_EQ(form->DelayTime, 200);
+    }
+    void TearDown() override
+    {
+        form.reset();
+        InfoDlg = nullptr;
+        info.reset();
+        TMessageSeam::Remove();
+        screen.reset();
+        app.reset();
+    }
+    static void Xdo(const QStringList& args) { x11test::Run("xdotool", args); }
+    // Presses a hot key and waits until its capture has made its window. The overlay runs its
+    // own loop, so the mouse is played from a timer once the overlay is up.
+    bool HotKey(const char* key, const std::function<void()>& onOverlay)
+    {
+        const int before = form->ImageCount;
+        QTimer player;
+        bool played = false;
+        QObject::connect(&player, &QTimer::timeout, [&] {
+            QWidget* overlay = QApplication::activeModalWidget();
+            if (played || !overlay || !overlay->objectName().startsWith("Form"))
+                return;
+            played = true;
+            x11test::Settle(300); // until it holds the pointer
+            onOverlay();
+        });
+        if (onOverlay)
+            player.start(20);
+        Xdo({"key", key});
+        return x11test::WaitUntil([&] { return form->isVisible() && form->ImageCount > before; },
+                                  10000);
+    }
+    QImage Captured() const
+    {
+        TMDIChild* c = form->NewChild;
+        const auto* b = c ? dynamic_cast<const TBitmap*>(c->Image1->Picture().Graphic()) : nullptr;
+        return b ? b->Image().convertToFormat(QImage::Format_RGB32) : QImage();
+    }
+    static int WrongPixels(const QImage& img, const QPoint& origin)
+    {
+        int wrong = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (img.pixel(x, y) != TPattern::At(origin.x() + x, origin.y() + y))
+                    ++wrong;
+        return wrong;
+    }
+
+    QTemporaryDir folder;
+    std::unique_ptr<TApplication> app;
+    std::unique_ptr<TScreen> screen;
+    std::unique_ptr<TInfoDlg> info;
+    std::unique_ptr<TMainForm> form;
+};
+
+} // namespace
+
+TEST_F(CaptureX11, AreaDraggedWithTheMouseIsCapturedPixelExact)
+{
+    TPattern pattern;
+    ASSERT_TRUE(HotKey("F8", [] {
+        Xdo({"mousemove", "150", "120", "mousedown", "1"});
+        Xdo({"mousemove", "250", "170"});
+        Xdo({"mousemove", "350", "220"});
+        x11test::Settle(100);
+        Xdo({"mouseup", "1"});
+    }));
+    x11test::Settle(300);
+    const QImage img = Captured();
+    ASSERT_EQ(img.size(), QSize(200, 100));
+    EXPECT_EQ(WrongPixels(img, {150, 120}), 0);
+    EXPECT_EQ(InfoDlg->edWidth->text(), "200");
+    EXPECT_TRUE(TMessageSeam::Shown().isEmpty());
+}
+
+TEST_F(CaptureX11, TheWindowUnderThePointerIsCapturedWithItsOwnRectangle)
+{
+    TPattern pattern;
+    ASSERT_TRUE(HotKey("F9", [] { Xdo({"mousemove", "250", "200", "click", "1"}); }));
+    x11test::Settle(300);
+    const QImage img = Captured();
+    ASSERT_EQ(img.size(), QSize(100, 200));
+    EXPECT_EQ(WrongPixels(img, {200, 100}), 0);
+}
+
+TEST_F(CaptureX11, IconSquareAndASquareReachingPastTheScreensEdge)
+{
+    TPattern pattern;
+    ASSERT_TRUE(HotKey("F10", [] { Xdo({"mousemove", "390", "180", "click", "1"}); }));
+    x11test::Settle(300);
+    QImage img = Captured();
+    ASSERT_EQ(img.size(), QSize(32, 32));
+    EXPECT_EQ(WrongPixels(img, {390, 180}), 0);
+
+    const int w = Screen->Width();
+    ASSERT_TRUE(HotKey("F10", [w] {
+        Xdo({"mousemove", QString::number(w - 10), "50", "click", "1"});
+    }));
+    x11test::Settle(300);
+    img = Captured();
+    ASSERT_EQ(img.size(), QSize(32, 32));
+    EXPECT_EQ(img.pixel(31, 0), qRgb(0, 0, 0)); // past the edge: black
+}
+
+TEST_F(CaptureX11, DesktopCaptureFromTheHotKeyMatchesTheScreen)
+{
+    TPattern pattern;
+    ASSERT_TRUE(HotKey("F7", nullptr));
+    x11test::Settle(300);
+    const QImage img = Captured();
+    ASSERT_EQ(img.size(), QSize(Screen->Width(), Screen->Height()));
+    EXPECT_EQ(WrongPixels(img.copy(0, 0, 600, 400), {0, 0}), 0);
+}
