@@ -151,6 +151,7 @@ private:
     void CaptureIcon1Click();
     void CaptureSelectedArea();
     void CaptureSelectedIcon();
+    template <class TOverlay> void CaptureSelected();
     void SysHotKey1HotKey(int index);
     void WinRoller1Roller(int state);
     // The steps the captures share.

@@ -129,10 +129,12 @@ void TMainForm::Area1Click()
         Application->Restore();
 }
 
-void TMainForm::CaptureSelectedArea()
+// Shows a selection overlay (a new one for every capture, so the frozen copy is taken now) and
+// on a good rectangle grabs it from the live screen after the second wait; the overlay is
+// released on every path.
+template <class TOverlay> void TMainForm::CaptureSelected()
 {
-    // A new overlay for every capture, so the frozen copy is taken now; released on every path.
-    TForm2 overlay(*services_.Screen);
+    TOverlay overlay(*services_.Screen);
     if (overlay.ShowModal() != mrOk)
         return;
     const TRect r = overlay.SelectionRect;
@@ -144,18 +146,14 @@ void TMainForm::CaptureSelectedArea()
     }
 }
 
+void TMainForm::CaptureSelectedArea()
+{
+    CaptureSelected<TForm2>();
+}
+
 void TMainForm::CaptureSelectedIcon()
 {
-    TForm4 overlay(*services_.Screen);
-    if (overlay.ShowModal() != mrOk)
-        return;
-    const TRect r = overlay.SelectionRect;
-    if (r.Right > r.Left && r.Bottom > r.Top) {
-        CaptureDelay(DelayTime / 2);
-        Fill(GrabScreenRect(*services_.Screen, r.Left, r.Top, r.Right, r.Bottom));
-    } else {
-        BadSelection();
-    }
+    CaptureSelected<TForm4>();
 }
 
 void TMainForm::BadSelection()
