@@ -21,12 +21,12 @@ constexpr int kH = 2160;
 QImage Capture()
 {
     QImage image(kW, kH, QImage::Format_RGB32);
-    quint32 seed = 12345;
+    quint32 noise = 12345;
     for (int y = 0; y < kH; ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < kW; ++x) {
-            seed = seed * 1664525u + 1013904223u;
-            line[x] = 0xFF000000u | (seed >> 8);
+            noise = noise * 1664525u + 1013904223u;
+            line[x] = 0xFF000000u | (noise >> 8);
         }
     }
     return image;
