@@ -2,9 +2,9 @@
 
 #include "shell/Main.h"
 
+#include "dialogs/ProgramOptions.h"
 #include "documents/Iinfo16.h"
 #include "documents/Iinfo256.h"
-#include "dialogs/ProgramOptions.h"
 #include "platform/components/SysHot.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/IniFiles.h"
@@ -27,6 +27,7 @@
 #include <QScreen>
 #include <QStatusTipEvent>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QToolButton>
 
 namespace snap {
@@ -85,6 +86,7 @@ TMainForm::TMainForm(TPlatformServices services, QWidget* parent)
     if (services_.Screen && Screen)
         Screen->SetSizeSource([screen = services_.Screen] { return screen->ScreenSize(); });
 
+    Screen->SetMainForm(this);
     CreateComponents();
     connect(ClientArea, &QMdiArea::subWindowActivated, this, &TMainForm::SubWindowActivated);
     connect(Screen, &TScreen::ActiveFormChanged, this, &TMainForm::ActiveFormChanged);
@@ -188,8 +190,8 @@ void TMainForm::LoadSettings()
     TIniFile ini(SettingsFile());
     ProgramDirectory = ini.ReadString(kSection, QStringLiteral("Program Directory"),
                                       po::DefaultProgramDirectory());
-    FileDirectory = ini.ReadString(kSection, QStringLiteral("File Directory"),
-                                   po::DefaultFileDirectory());
+    FileDirectory =
+        ini.ReadString(kSection, QStringLiteral("File Directory"), po::DefaultFileDirectory());
     DelayTime = ini.ReadInteger(kSection, QStringLiteral("Delay Time"), po::DefaultDelayTime);
     AutoSave = ini.ReadBool(kSection, QStringLiteral("Auto Save"), po::DefaultAutoSave);
 }
@@ -250,6 +252,12 @@ void TMainForm::showEvent(QShowEvent* e)
     if (shownOnce_)
         return;
     shownOnce_ = true;
+    // The settings come with the first activation; a window manager that does not activate the
+    // window at once must not leave the program without them (an empty image folder).
+    QTimer::singleShot(0, this, [this] {
+        if (!activatedOnce_)
+            Application->Guard([this] { FormActivate(); });
+    });
     if (const QScreen* s = QGuiApplication::primaryScreen()) {
         const QRect g = s->geometry();
         move(g.x() + (g.width() - width()) / 2, g.y() + (g.height() - height()) / 2);

@@ -108,14 +108,20 @@ TEST_F(CaptureTest, DesktopCaptureIsNamedNumberedAndScrolledNotSized)
     EXPECT_EQ(child->Image1->toolTip(), "Height: 768 pixels  Width: 1024 pixels");
     EXPECT_TRUE(form->isVisible());
     EXPECT_FALSE(app->Minimized());
+    // The new window counts although the program was off the screen when it came.
+    EXPECT_TRUE(form->Item("FileSaveItem")->isEnabled());
+    EXPECT_TRUE(form->Button("SaveBtn")->isEnabled());
 }
 
 TEST_F(CaptureTest, AnEmptyFolderAndAFolderEndingInASlashAreUsedAsStored)
 {
+    // In the settings file too: the program reads it again whenever its window comes back.
+    WriteIni("[Program Options]\nFile Directory=\n");
     form->FileDirectory = "";
     Click("Desktop1");
     EXPECT_EQ(form->NewChild->Caption(), "/Capture 1");
     EXPECT_EQ(Panel(2), "Capture 1");
+    WriteIni("[Program Options]\nFile Directory=/shots/\n");
     form->FileDirectory = "/shots/";
     Click("Desktop1");
     EXPECT_EQ(form->NewChild->Caption(), "/shots//Capture 2");

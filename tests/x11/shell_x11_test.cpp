@@ -100,6 +100,7 @@ TEST_F(MainWindowX11, TheDesktopCaptureShowsTheScreenWithoutTheProgram)
                 ++ours;
     EXPECT_EQ(ours, 0);
     EXPECT_TRUE(form->isVisible()); // and the program is back
+    EXPECT_TRUE(x11test::WaitUntil([&] { return form->Item("FileSaveItem")->isEnabled(); }));
     EXPECT_EQ(InfoDlg->edWidth->text().toInt(), form->NewChild->Image1->width());
 }
 

@@ -215,16 +215,25 @@ void TScreen::NotifyActiveFormChange()
 void TScreen::Recompute()
 {
     QWidget* window = QApplication::activeWindow();
-    QWidget* now = window;
-    if (window) {
-        if (auto* area = window->findChild<QMdiArea*>())
-            if (QMdiSubWindow* sub = area->activeSubWindow())
-                if (sub->widget() && !sub->property("snapClosing").toBool())
-                    now = sub->widget();
-    } else if (active_) {
-        // The program lost the focus to another program: the active form stays.
+    if (!window)
+        if (QWindow* focus = QGuiApplication::focusWindow())
+            if (QWidget* w = QWidget::find(focus->winId()))
+                window = w->window();
+    // With another program in front, or the program off the screen for a capture, the window
+    // it was last in still counts (its active image window may change meanwhile); failing that,
+    // the main window.
+    if (!window && lastWindow_ && lastWindow_->isVisible())
+        window = lastWindow_;
+    if (!window)
+        window = mainForm_;
+    if (!window)
         return;
-    }
+    lastWindow_ = window;
+    QWidget* now = window;
+    if (auto* area = window->findChild<QMdiArea*>())
+        if (QMdiSubWindow* sub = area->activeSubWindow())
+            if (sub->widget() && !sub->property("snapClosing").toBool())
+                now = sub->widget();
     if (now == active_.data())
         return;
     QWidget* before = active_;

@@ -123,6 +123,8 @@ public:
     // Recomputes the active form soon (coalesced); forms call this when they change it.
     void NotifyActiveFormChange();
     std::function<void()> OnActiveFormChange;
+    // The application's main window, the active form when no other window of the program is.
+    void SetMainForm(QWidget* form) { mainForm_ = form; }
 
 signals:
     void ActiveFormChanged(QWidget* now, QWidget* before);
@@ -133,6 +135,8 @@ private:
     int cursor_ = crDefault;
     QMap<int, QCursor> cursors_;
     QPointer<QWidget> active_;
+    QPointer<QWidget> lastWindow_;
+    QPointer<QWidget> mainForm_;
     bool pending_ = false;
 };
 
