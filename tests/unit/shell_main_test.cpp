@@ -5,6 +5,7 @@
 #include "platform/forms/SystemMenu.h"
 #include "platform/toolbars/XToolBar.h"
 
+#include <QAccessible>
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -461,4 +462,24 @@ TEST_F(MainFormTest, CommandErrorsShowTheStandardBoxAndTheCommandEnds)
     EXPECT_EQ(Shown().at(0).Title, "Snapholme");
     EXPECT_EQ(form->MDIChildCount(), 0);
     Shown().clear();
+}
+
+TEST_F(MainFormTest, AssistiveTechnologiesReadPanelsButtonsAndItems)
+{
+    auto name = [](QObject* o) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(o);
+        return a ? a->text(QAccessible::Name) : QString("(none)");
+    };
+    EXPECT_EQ(name(form->StatusBar->Panel(2)), "No Image");
+    Click("FileNewItem");
+    EXPECT_EQ(name(form->StatusBar->Panel(2)), "Unnamed 1");
+    EXPECT_EQ(name(form->Button("SpeedButton2")), "Capture rectangle");
+    EXPECT_EQ(name(form->Button("ExitBtn")), "Exit");
+    // Menu items are read through their menu.
+    QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(form->Menu("Image1"));
+    ASSERT_NE(menu, nullptr);
+    QStringList items;
+    for (int i = 0; i < menu->childCount(); ++i)
+        items.append(menu->child(i)->text(QAccessible::Name));
+    EXPECT_TRUE(items.contains("Capture Area")) << items.join(", ").toStdString();
 }
