@@ -1,4 +1,5 @@
 #include "documents/Childwin.h"
+#include "platform/help/HelpContext.h"
 
 #include "platform/core/PathParts.h"
 #include "platform/forms/Dialogs.h"
@@ -44,7 +45,7 @@ TMDIChild::TMDIChild(IChildHost& host, QWidget* parent) : QWidget(parent), host_
     setObjectName(QStringLiteral("MDIChild"));
     setWindowTitle(QStringLiteral("MDI Child"));
     setAttribute(Qt::WA_DeleteOnClose, false);
-    setProperty("helpContext", 10);
+    SetHelpContext(this, 10);
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(Scaled(13, this));
     setFont(font);

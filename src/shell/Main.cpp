@@ -1,6 +1,7 @@
 // Creation, activation, closing, settings, command state and hints of the main window.
 
 #include "shell/Main.h"
+#include "platform/help/HelpContext.h"
 
 #include "dialogs/ProgramOptions.h"
 #include "documents/Iinfo16.h"
@@ -73,7 +74,7 @@ TMainForm::TMainForm(TPlatformServices services, QWidget* parent)
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Snapholme32 Lite"));
     setWindowIcon(ProgramIcon());
-    setProperty("helpContext", 110);
+    SetHelpContext(this, 110);
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(10);
     setFont(font);

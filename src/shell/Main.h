@@ -176,6 +176,9 @@ private:
     void CloseAll1Click();
     void ForceClose1Click();
     void ActivateNeighbour(int step);
+    // The list of open image windows below the File menu's own items.
+    void UpdateWindowList();
+    QList<QAction*> windowList_;
 
     // Help menu (MainHelp.cpp).
     void Contents1Click();

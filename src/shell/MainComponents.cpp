@@ -1,5 +1,6 @@
 // Building the main window's menus, toolbars, status bar and system menus.
 
+#include "platform/help/HelpContext.h"
 #include "shell/Main.h"
 
 #include "platform/components/SysHot.h"
@@ -205,9 +206,11 @@ void TMainForm::CreateMenus()
         }
         menu->addAction(action);
     }
+    connect(menus.value(QStringLiteral("File1")), &QMenu::aboutToShow, this,
+            &TMainForm::UpdateWindowList);
     for (const auto& h : kMenuHelp)
         if (QMenu* m = menus.value(QString::fromLatin1(h.menu)))
-            m->setProperty("helpContext", h.helpContext);
+            SetHelpContext(m, h.helpContext);
 }
 
 void TMainForm::CreateToolBars()

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 
 namespace snap {
 
@@ -78,6 +79,44 @@ void TMainForm::ActivateNeighbour(int step)
     ClientArea->setActiveSubWindow(cycle.at(((at + step) % n + n) % n));
     if (TMDIChild* now = ActiveMDIChild())
         StatusBar->SetPanelText(2, ExtractFileName(now->Caption()));
+}
+
+void TMainForm::UpdateWindowList()
+{
+    QMenu* file = Menu("File1");
+    for (QAction* a : std::as_const(windowList_)) {
+        file->removeAction(a);
+        a->deleteLater();
+    }
+    windowList_.clear();
+    QList<QMdiSubWindow*> open;
+    for (const auto& sub : std::as_const(created_))
+        if (sub && !sub->property("snapClosing").toBool())
+            open.append(sub);
+    if (open.isEmpty())
+        return;
+    windowList_.append(file->addSeparator());
+    const TMDIChild* active = ActiveMDIChild();
+    int number = 0;
+    for (QMdiSubWindow* sub : open) {
+        auto* child = qobject_cast<TMDIChild*>(sub->widget());
+        if (!child)
+            continue;
+        ++number;
+        QString caption = child->Caption();
+        caption.replace(QLatin1Char('&'), QLatin1String("&&"));
+        auto* item = file->addAction(number < 10 ? QStringLiteral("&%1 %2").arg(number).arg(caption)
+                                                 : caption);
+        item->setObjectName(QStringLiteral("WindowListItem%1").arg(number));
+        item->setCheckable(true);
+        item->setChecked(child == active);
+        QPointer<QMdiSubWindow> target = sub;
+        connect(item, &QAction::triggered, this, [this, target] {
+            if (target)
+                ClientArea->setActiveSubWindow(target);
+        });
+        windowList_.append(item);
+    }
 }
 
 void TMainForm::CloseAll1Click()

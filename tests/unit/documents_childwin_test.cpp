@@ -7,6 +7,7 @@
 #include "platform/graphics/Graphics.h"
 
 #include <QDir>
+#include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
 #include <QToolButton>
@@ -460,4 +461,27 @@ TEST_F(ChildwinTest, ActivationShowsTheWindowsNameInTheStatusBar)
     Pump();
     EXPECT_EQ(form->MDIChildCount(), 0);
     EXPECT_EQ(form->ImageCount, 2);
+}
+
+TEST_F(ChildwinTest, TheFileMenuListsTheOpenWindowsAndActivatesThem)
+{
+    New(2);
+    QMenu* file = form->Menu("File1");
+    emit file->aboutToShow();
+    QAction* first = form->findChild<QAction*>("WindowListItem1");
+    QAction* second = form->findChild<QAction*>("WindowListItem2");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->text(), "&1 " + Images() + "/Unnamed 1");
+    EXPECT_FALSE(first->isChecked());
+    EXPECT_TRUE(second->isChecked());
+    EXPECT_TRUE(file->actions().at(file->actions().indexOf(first) - 1)->isSeparator());
+    first->trigger();
+    Pump();
+    EXPECT_EQ(Active()->Caption(), Images() + "/Unnamed 1");
+    Click("CloseAll1");
+    emit file->aboutToShow();
+    Pump();
+    EXPECT_EQ(form->findChild<QAction*>("WindowListItem1"), nullptr);
+    EXPECT_EQ(file->actions().last()->text(), "E&xit");
 }

@@ -1,6 +1,7 @@
 // The main window: menus, command state, hints, settings, system menus, sizing, waits, exit.
 
 #include "MainFormFixture.h"
+#include "platform/help/HelpContext.h"
 
 #include "platform/forms/SystemMenu.h"
 #include "platform/toolbars/XToolBar.h"
@@ -110,9 +111,9 @@ TEST_F(MainFormTest, MenusHoldEveryItemInOrderWithCaptionsShortcutsAndHints)
     EXPECT_TRUE(form->Item("ToolBars1")->isChecked());
     EXPECT_TRUE(form->Item("Rulers1")->isChecked());
     EXPECT_EQ(form->Menu("File1")->menuAction()->statusTip(), "File related commands");
-    EXPECT_EQ(form->Menu("Preferences1")->property("helpContext").toInt(), 1230);
+    EXPECT_EQ(HelpContextOf(form->Menu("Preferences1")), 1230);
     EXPECT_EQ(form->windowTitle(), "Snapholme32 Lite");
-    EXPECT_EQ(form->property("helpContext").toInt(), 110);
+    EXPECT_EQ(HelpContextOf(form.get()), 110);
 }
 
 TEST_F(MainFormTest, DocumentCommandsFollowTheNumberOfImageWindows)
