@@ -258,6 +258,11 @@ void TMDIChild::resizeEvent(QResizeEvent* event)
 void TMDIChild::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // Shown once, when it is made: the program leaving the screen for a capture and coming back
+    // does not show the window anew.
+    if (shown_)
+        return;
+    shown_ = true;
     FormShow();
 }
 

@@ -87,6 +87,7 @@ private:
     int hRange_ = 0;
     int vRange_ = 0;
     bool closing_ = false;
+    bool shown_ = false;
 };
 
 } // namespace snap

@@ -301,3 +301,14 @@ TEST_F(CaptureTest, AGrabErrorIsShownAndTheProgramComesBack)
     EXPECT_TRUE(form->isVisible());
     Shown().clear();
 }
+
+TEST_F(CaptureTest, ComingBackFromACaptureLeavesEveryWindowsRulersAsTheyWere)
+{
+    Click("Desktop1");
+    TMDIChild* older = form->NewChild;
+    Click("Desktop1");
+    Click("Rulers1"); // the newer one loses its rulers
+    Click("Desktop1");
+    EXPECT_TRUE(older->Panel1->isVisible());
+    EXPECT_FALSE(form->NewChild->Panel1->isVisible()); // made with the switch off
+}
