@@ -1,6 +1,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/metafile/EmfRecords.h"
 #include "platform/metafile/MetafileData.h"
+#include "platform/metafile/ParseChecks.h"
 #include <algorithm>
 
 namespace snap::metafile {
@@ -13,18 +14,6 @@ void ThrowInvalid()
 namespace {
 
 using u64 = std::uint64_t;
-
-void Require(bool ok)
-{
-    if (!ok)
-        ThrowInvalid();
-}
-
-// A block [off, off + count * unit) must lie inside the record.
-void RequireBlock(const TByteReader& r, u64 off, u64 count, u64 unit)
-{
-    Require(off <= r.Size() && count * unit <= r.Size() - off);
-}
 
 // An optional (offset, size) pair of a bitmap-carrying record.
 void RequireOptBlock(const TByteReader& r, std::size_t at)

@@ -92,29 +92,6 @@ TFontObj FontAt(const TByteReader& r, std::size_t at)
     return f;
 }
 
-// The source rectangle of a DIB as image rows top-down.
-QRectF SourceRect(const QImage& img, bool bottomUp, double x, double y, double w, double h)
-{
-    if (bottomUp)
-        y = img.height() - y - h;
-    return QRectF(x, y, w, h);
-}
-
-void DrawDib(TGdiPlayer& p, QImage img, bool bottomUp, QRectF dest, QRectF src, std::uint32_t rop)
-{
-    if (img.isNull())
-        return;
-    if (dest.width() < 0 || dest.height() < 0) {
-        img = img.mirrored(dest.width() < 0, dest.height() < 0);
-        src = QRectF(dest.width() < 0 ? img.width() - src.right() : src.left(),
-                     dest.height() < 0 ? img.height() - src.bottom() : src.top(), src.width(),
-                     src.height());
-        dest = dest.normalized();
-    }
-    (void)bottomUp;
-    p.Image(dest, img, src, rop);
-}
-
 void Text(TGdiPlayer& p, const TByteReader& r, std::size_t at, bool wide)
 {
     const QPointF ref = PointAt(r, at);
@@ -128,9 +105,8 @@ void Text(TGdiPlayer& p, const TByteReader& r, std::size_t at, bool wide)
     QString text;
     if (wide)
         text = Utf16At(r, offString, n);
-    else if (r.Has(offString, n))
-        text = QString::fromLatin1(reinterpret_cast<const char*>(r.Data() + offString),
-                                   static_cast<qsizetype>(n));
+    else
+        text = Latin1At(r, offString, n);
     std::vector<double> dx;
     const std::size_t unit = (options & 0x2000) ? 8 : 4;
     if (offDx && r.Has(offDx, n * unit))
@@ -445,20 +421,19 @@ void Record(TGdiPlayer& p, const TByteReader& r, std::uint32_t type)
             p.PatBlt(dest, rop);
             break;
         }
-        bool bottomUp = true;
-        const QImage img = Dib(r, 84, 92, &bottomUp);
+        const QImage img = Dib(r, 84, 92, nullptr);
         const double cxSrc = type == emr::STRETCHBLT ? r.I32(100) : dest.width();
         const double cySrc = type == emr::STRETCHBLT ? r.I32(104) : dest.height();
         // The source of a blt counts rows top-down in its own device context.
-        DrawDib(p, img, false, dest, QRectF(r.I32(44), r.I32(48), cxSrc, cySrc), rop);
+        DrawDib(p, img, dest, QRectF(r.I32(44), r.I32(48), cxSrc, cySrc), rop);
         break;
     }
     case emr::STRETCHDIBITS: {
         bool bottomUp = true;
         const QImage img = Dib(r, 48, 56, &bottomUp);
         const QRectF dest(r.I32(24), r.I32(28), r.I32(72), r.I32(76));
-        DrawDib(p, img, bottomUp, dest,
-                SourceRect(img, bottomUp, r.I32(32), r.I32(36), r.I32(40), r.I32(44)), r.U32(68));
+        DrawDib(p, img, dest, SourceRect(img, bottomUp, r.I32(32), r.I32(36), r.I32(40), r.I32(44)),
+                r.U32(68));
         break;
     }
     case emr::SETDIBITSTODEVICE: {
@@ -466,8 +441,7 @@ void Record(TGdiPlayer& p, const TByteReader& r, std::uint32_t type)
         const QImage img = Dib(r, 48, 56, &bottomUp);
         const double cx = r.I32(40), cy = r.I32(44);
         const QRectF dest(r.I32(24), r.I32(28), cx, cy);
-        DrawDib(p, img, bottomUp, dest, SourceRect(img, bottomUp, r.I32(32), r.I32(36), cx, cy),
-                0x00CC0020);
+        DrawDib(p, img, dest, SourceRect(img, bottomUp, r.I32(32), r.I32(36), cx, cy), 0x00CC0020);
         break;
     }
     default:

@@ -1,5 +1,4 @@
 #include <QRegion>
-#include <QtMath>
 #include <algorithm>
 #include <cmath>
 
@@ -8,6 +7,7 @@
 #include "platform/metafile/EmfRecords.h"
 #include "platform/metafile/MetafilePlayer.h"
 #include "platform/metafile/MetafileWriters.h"
+#include "platform/metafile/WriterCodes.h"
 
 namespace snap::metafile {
 
@@ -18,26 +18,6 @@ std::int32_t C32(qreal v)
     if (!std::isfinite(v))
         return 0;
     return static_cast<std::int32_t>(std::lround(std::clamp<qreal>(v, -1.0e9, 1.0e9)));
-}
-
-int HatchOf(Qt::BrushStyle s)
-{
-    switch (s) {
-    case Qt::HorPattern:
-        return 0;
-    case Qt::VerPattern:
-        return 1;
-    case Qt::FDiagPattern:
-        return 2;
-    case Qt::BDiagPattern:
-        return 3;
-    case Qt::CrossPattern:
-        return 4;
-    case Qt::DiagCrossPattern:
-        return 5;
-    default:
-        return -1;
-    }
 }
 
 constexpr std::uint32_t KNullPen = emr::KStockBase + 8;
@@ -136,11 +116,7 @@ public:
             RecBytes(emr::EXTSELECTCLIPRGN, w.bytes);
     }
 
-    void SetRop(TRop rop) override
-    {
-        static constexpr std::uint32_t codes[] = {13, 11, 6, 7, 9, 15, 4};
-        Rec(emr::SETROP2, {codes[static_cast<int>(rop)]});
-    }
+    void SetRop(TRop rop) override { Rec(emr::SETROP2, {Rop2Of(rop)}); }
 
     void FillPath(const QPainterPath& path, const QBrush& brush) override
     {
@@ -179,23 +155,7 @@ public:
         const QList<QPolygonF> polys = path.toSubpathPolygons();
         if (polys.isEmpty())
             return;
-        std::uint32_t style = 0;
-        switch (pen.style()) {
-        case Qt::DashLine:
-            style = 1;
-            break;
-        case Qt::DotLine:
-            style = 2;
-            break;
-        case Qt::DashDotLine:
-            style = 3;
-            break;
-        case Qt::DashDotDotLine:
-            style = 4;
-            break;
-        default:
-            break;
-        }
+        std::uint32_t style = PenStyleOf(pen.style());
         const std::uint32_t width = static_cast<std::uint32_t>(std::max(0, C32(pen.widthF())));
         if (width > 1) {
             style |= 0x10000; // PS_GEOMETRIC, with the pen's caps and joins
@@ -219,8 +179,7 @@ public:
         const qreal scale = std::sqrt(std::abs(t.determinant()));
         const int height =
             std::clamp(static_cast<int>(std::lround(run.font.pixelSize() * scale)), 1, 1 << 24);
-        const int esc =
-            static_cast<int>(std::lround(qRadiansToDegrees(std::atan2(-t.m12(), t.m11())) * 10));
+        const int esc = EscapementOf(t);
         TByteWriter f;
         f.U32(KSlot);
         f.I32(-height);

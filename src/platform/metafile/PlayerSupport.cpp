@@ -4,6 +4,7 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/dib/Dib.h"
+#include "platform/metafile/MetafilePlayer.h"
 
 namespace snap::metafile {
 
@@ -67,6 +68,35 @@ QString Utf16At(const TByteReader& r, std::size_t off, std::size_t n)
     for (std::size_t i = 0; i < n; ++i)
         s.append(QChar(r.U16(off + 2 * i)));
     return s;
+}
+
+QString Latin1At(const TByteReader& r, std::size_t off, std::size_t n)
+{
+    if (!r.Has(off, n))
+        return {};
+    return QString::fromLatin1(reinterpret_cast<const char*>(r.Data() + off),
+                               static_cast<qsizetype>(n));
+}
+
+QRectF SourceRect(const QImage& img, bool bottomUp, double x, double y, double w, double h)
+{
+    if (bottomUp)
+        y = img.height() - y - h;
+    return QRectF(x, y, w, h);
+}
+
+void DrawDib(TGdiPlayer& p, QImage img, QRectF dest, QRectF src, std::uint32_t rop)
+{
+    if (img.isNull())
+        return;
+    if (dest.width() < 0 || dest.height() < 0) {
+        img = img.mirrored(dest.width() < 0, dest.height() < 0);
+        src = QRectF(dest.width() < 0 ? img.width() - src.right() : src.left(),
+                     dest.height() < 0 ? img.height() - src.bottom() : src.top(), src.width(),
+                     src.height());
+        dest = dest.normalized();
+    }
+    p.Image(dest, img, src, rop);
 }
 
 QPainterPath RegionPath(const TByteReader& r, std::size_t off, std::uint32_t cb)

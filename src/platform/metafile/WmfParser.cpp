@@ -1,22 +1,12 @@
 #include "platform/metafile/EmfRecords.h"
 #include "platform/metafile/MetafileData.h"
+#include "platform/metafile/ParseChecks.h"
 
 namespace snap::metafile {
 
 namespace {
 
 using u64 = std::uint64_t;
-
-void Require(bool ok)
-{
-    if (!ok)
-        ThrowInvalid();
-}
-
-void RequireBlock(const TByteReader& r, u64 off, u64 count, u64 unit)
-{
-    Require(off <= r.Size() && count * unit <= r.Size() - off);
-}
 
 void CheckRecord(const TByteReader& r, std::uint16_t f)
 {

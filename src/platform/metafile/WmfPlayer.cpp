@@ -31,14 +31,6 @@ std::vector<QPointF> Points(const TByteReader& r, std::size_t at, std::size_t n)
     return pts;
 }
 
-QString Ansi(const TByteReader& r, std::size_t at, std::size_t n)
-{
-    if (!r.Has(at, n))
-        return {};
-    return QString::fromLatin1(reinterpret_cast<const char*>(r.Data() + at),
-                               static_cast<qsizetype>(n));
-}
-
 QPainterPath Region(const TByteReader& r)
 {
     // Region object: bounding box, then scans of left/right pairs between top and bottom.
@@ -65,27 +57,6 @@ QPainterPath Region(const TByteReader& r)
             path.addRect(box);
     }
     return path;
-}
-
-QRectF SourceRect(const QImage& img, bool bottomUp, double x, double y, double w, double h)
-{
-    if (bottomUp)
-        y = img.height() - y - h;
-    return QRectF(x, y, w, h);
-}
-
-void DrawDib(TGdiPlayer& p, QImage img, QRectF dest, QRectF src, std::uint32_t rop)
-{
-    if (img.isNull())
-        return;
-    if (dest.width() < 0 || dest.height() < 0) {
-        img = img.mirrored(dest.width() < 0, dest.height() < 0);
-        src = QRectF(dest.width() < 0 ? img.width() - src.right() : src.left(),
-                     dest.height() < 0 ? img.height() - src.bottom() : src.top(), src.width(),
-                     src.height());
-        dest = dest.normalized();
-    }
-    p.Image(dest, img, src, rop);
 }
 
 void Create(TGdiPlayer& p, TGdiObject obj)
@@ -184,7 +155,7 @@ void Record(TGdiPlayer& p, const TByteReader& r, std::uint16_t f)
         std::size_t n = 0;
         while (n < 32 && r.Has(24 + n, 1) && r.U8(24 + n) != 0)
             ++n;
-        font.face = Ansi(r, 24, n);
+        font.face = Latin1At(r, 24, n);
         Create(p, font);
         break;
     }
@@ -279,7 +250,7 @@ void Record(TGdiPlayer& p, const TByteReader& r, std::uint16_t f)
     case wmf::TEXTOUT: {
         const std::size_t n = static_cast<std::size_t>(std::max(a.I(0), 0));
         const std::size_t after = 8 + (n + 1) / 2 * 2;
-        p.TextOut(QPointF(r.I16(after + 2), r.I16(after)), Ansi(r, 8, n), 0, nullptr, {}, true);
+        p.TextOut(QPointF(r.I16(after + 2), r.I16(after)), Latin1At(r, 8, n), 0, nullptr, {}, true);
         break;
     }
     case wmf::EXTTEXTOUT: {
@@ -293,7 +264,7 @@ void Record(TGdiPlayer& p, const TByteReader& r, std::uint16_t f)
         if (r.Has(dxAt, n * 2))
             for (std::size_t i = 0; i < n; ++i)
                 dx.push_back(r.I16(dxAt + 2 * i));
-        p.TextOut(a.YX(0), Ansi(r, at, n), options, hasRect ? &rect : nullptr, dx, true);
+        p.TextOut(a.YX(0), Latin1At(r, at, n), options, hasRect ? &rect : nullptr, dx, true);
         break;
     }
     case wmf::DIBBITBLT:

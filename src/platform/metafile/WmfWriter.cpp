@@ -1,4 +1,3 @@
-#include <QtMath>
 #include <algorithm>
 #include <cmath>
 
@@ -7,6 +6,7 @@
 #include "platform/metafile/EmfRecords.h"
 #include "platform/metafile/MetafilePlayer.h"
 #include "platform/metafile/MetafileWriters.h"
+#include "platform/metafile/WriterCodes.h"
 
 namespace snap::metafile {
 
@@ -17,26 +17,6 @@ std::int16_t C16(qreal v)
     if (!std::isfinite(v))
         return 0;
     return static_cast<std::int16_t>(std::lround(std::clamp<qreal>(v, -32768, 32767)));
-}
-
-int HatchOf(Qt::BrushStyle s)
-{
-    switch (s) {
-    case Qt::HorPattern:
-        return 0;
-    case Qt::VerPattern:
-        return 1;
-    case Qt::FDiagPattern:
-        return 2;
-    case Qt::BDiagPattern:
-        return 3;
-    case Qt::CrossPattern:
-        return 4;
-    case Qt::DiagCrossPattern:
-        return 5;
-    default:
-        return -1;
-    }
 }
 
 // Records a placeable WMF. Slots 0 and 1 hold a null pen and a null brush that stay selected
@@ -98,11 +78,7 @@ public:
             {U(C16(b.bottom())), U(C16(b.right())), U(C16(b.top())), U(C16(b.left()))});
     }
 
-    void SetRop(TRop rop) override
-    {
-        static constexpr std::uint16_t codes[] = {13, 11, 6, 7, 9, 15, 4};
-        Rec(wmf::SETROP2, {codes[static_cast<int>(rop)]});
-    }
+    void SetRop(TRop rop) override { Rec(wmf::SETROP2, {Rop2Of(rop)}); }
 
     void FillPath(const QPainterPath& path, const QBrush& brush) override
     {
@@ -149,23 +125,7 @@ public:
         const QList<QPolygonF> polys = path.toSubpathPolygons();
         if (polys.isEmpty())
             return;
-        std::uint16_t style = 0;
-        switch (pen.style()) {
-        case Qt::DashLine:
-            style = 1;
-            break;
-        case Qt::DotLine:
-            style = 2;
-            break;
-        case Qt::DashDotLine:
-            style = 3;
-            break;
-        case Qt::DashDotDotLine:
-            style = 4;
-            break;
-        default:
-            break;
-        }
+        const std::uint16_t style = PenStyleOf(pen.style());
         const std::uint32_t c = ColorRefOf(pen.color());
         const std::uint16_t width = static_cast<std::uint16_t>(C16(pen.widthF()));
         Rec(wmf::CREATEPENINDIRECT,
@@ -186,8 +146,7 @@ public:
         const qreal scale = std::sqrt(std::abs(t.determinant()));
         const int height =
             std::clamp(static_cast<int>(std::lround(run.font.pixelSize() * scale)), 1, 32767);
-        const int esc =
-            static_cast<int>(std::lround(qRadiansToDegrees(std::atan2(-t.m12(), t.m11())) * 10));
+        const int esc = EscapementOf(t);
         TByteWriter f;
         f.I16(static_cast<std::int16_t>(-height));
         f.I16(0);
