@@ -3,13 +3,19 @@
 #include "X11TestSupport.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/x11/X11Connection.h"
 #include "platform/x11/X11DisplayInfo.h"
 #include "platform/x11/X11ScreenReader.h"
 
+#include <QFile>
 #include <QPainter>
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 using snap::TX11ScreenReader;
 
@@ -24,12 +30,18 @@ QRgb PatternAt(int x, int y)
 // An unmanaged window at an exact place, painting the pattern or one colour.
 class TPatternWindow : public QWidget {
 public:
-    TPatternWindow(const QRect& r, QColor fill = QColor())
+    explicit TPatternWindow(const QRect& r, QColor fill = QColor())
         : QWidget(nullptr, Qt::X11BypassWindowManagerHint | Qt::FramelessWindowHint), fill_(fill)
     {
         setAttribute(Qt::WA_OpaquePaintEvent);
         setGeometry(r);
         show();
+    }
+
+    void SetFill(QColor fill)
+    {
+        fill_ = fill;
+        update();
     }
 
 protected:
@@ -58,6 +70,41 @@ bool ShowsPattern(const QImage& image)
             if ((image.pixel(x, y) & 0xffffff) != (PatternAt(x, y) & 0xffffff))
                 return false;
     return true;
+}
+
+// System V segments this process created that still exist (what `ipcs -m -p` lists), once the
+// server has caught up with our detaches.
+int OurSegments()
+{
+    xcb_connection_t* c = snap::x11::Connection();
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    QFile table(QStringLiteral("/proc/sysvipc/shm"));
+    if (!table.open(QIODevice::ReadOnly))
+        return -1;
+    int n = 0;
+    const QList<QByteArray> rows = table.readAll().split('\n');
+    for (const QByteArray& row : rows.mid(1)) {
+        const QList<QByteArray> fields = row.simplified().split(' ');
+        if (fields.size() > 4 && fields[4].toLongLong() == getpid())
+            ++n;
+    }
+    return n;
+}
+
+// Whether p lies in a mapping of a System V segment.
+bool InSharedSegment(const void* p)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return false;
+    const auto at = reinterpret_cast<quintptr>(p);
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const QList<QByteArray> range = line.split(' ').value(0).split('-');
+        if (range.size() == 2 && line.contains("SYSV") && range[0].toULongLong(nullptr, 16) <= at &&
+            at < range[1].toULongLong(nullptr, 16))
+            return true;
+    }
+    return false;
 }
 
 class ScreenReadTest : public ::testing::TestWithParam<TX11ScreenReader::EPath> {};
@@ -136,6 +183,77 @@ INSTANTIATE_TEST_SUITE_P(Paths, ScreenReadTest,
                              return p.param == TX11ScreenReader::EPath::Auto ? "SharedMemory"
                                                                              : "CoreRequest";
                          });
+
+// Freed only after the application and its X connection are gone, when the program exits: an
+// unsafe release would crash the exit and fail the test program.
+QImage keptPastTheApplication;
+
+TEST(ScreenReadSegments, FullFramesOwnTheirSegmentStayValidAndLeaveNoneBehind)
+{
+    TPatternWindow window(QRect(200, 150, 40, 40), Qt::green);
+    const auto shows = [](const QImage& image, QRgb colour) {
+        return image.pixel(220, 170) == colour;
+    };
+    const QRect all(QPoint(0, 0), TX11ScreenReader().ScreenSize());
+    ASSERT_TRUE(
+        x11test::WaitUntil([&] { return shows(TX11ScreenReader().Grab(all), qRgb(0, 255, 0)); }));
+    const int before = OurSegments();
+    ASSERT_GE(before, 0) << "no /proc/sysvipc/shm";
+
+    std::optional<TX11ScreenReader> reader(std::in_place);
+    const QImage green = reader->Grab(all);
+    EXPECT_TRUE(shows(green, qRgb(0, 255, 0)));
+    EXPECT_TRUE(InSharedSegment(green.constBits())) << "the frame was copied out";
+    // Partly off the screen, or small: copies, out of the segment kept for the next read.
+    EXPECT_FALSE(InSharedSegment(reader->Grab(all.translated(-1, 0)).constBits()));
+    EXPECT_FALSE(InSharedSegment(reader->Grab(QRect(0, 0, 100, 100)).constBits()));
+
+    // Later reads go elsewhere while an earlier frame lives.
+    window.SetFill(Qt::red);
+    QImage red;
+    ASSERT_TRUE(x11test::WaitUntil([&] {
+        red = reader->Grab(all);
+        return shows(red, qRgb(255, 0, 0));
+    }));
+    EXPECT_TRUE(shows(green, qRgb(0, 255, 0)));
+    EXPECT_TRUE(InSharedSegment(red.constBits()));
+
+    // Fifty reads, some frames kept, the rest dropped at once, copies among them.
+    std::vector<QImage> kept;
+    for (int i = 0; i < 50; ++i) {
+        const QImage image = reader->Grab(i % 7 == 6 ? QRect(-5, -5, 600, 400) : all);
+        ASSERT_EQ(image.size(), i % 7 == 6 ? QSize(600, 400) : all.size());
+        if (i % 10 == 0)
+            kept.push_back(image);
+    }
+    ASSERT_EQ(kept.size(), 5u);
+    // One each for green, red and the kept frames, one waiting for the next read.
+    EXPECT_LE(OurSegments(), before + 2 + 5 + 1);
+    EXPECT_TRUE(shows(kept.front(), qRgb(255, 0, 0)));
+    kept.clear();
+    EXPECT_LE(OurSegments(), before + 2 + 1);
+
+    // Frames outlive their reader.
+    reader.reset();
+    EXPECT_TRUE(shows(green, qRgb(0, 255, 0)));
+    EXPECT_TRUE(shows(red, qRgb(255, 0, 0)));
+    keptPastTheApplication = green;
+    red = QImage();
+    EXPECT_EQ(OurSegments(), before + 1);
+}
+
+TEST(ScreenReadSegments, FrameDroppedOnAnotherThreadLetsGoOfItsSegment)
+{
+    const QRect all(QPoint(0, 0), TX11ScreenReader().ScreenSize());
+    const int before = OurSegments();
+    TX11ScreenReader reader;
+    QImage first = reader.Grab(all);
+    QImage second = reader.Grab(all);
+    second = QImage(); // waits for the next read
+    std::thread([frame = std::move(first)]() mutable { frame = QImage(); }).join();
+    EXPECT_TRUE(x11test::WaitUntil([&] { return OurSegments() == before + 1; }))
+        << OurSegments() - before << " segments left";
+}
 
 TEST(ScreenReadLimits, HugeRequestRaisesInsteadOfAllocating)
 {

@@ -3,11 +3,16 @@
 #include "platform/core/Exceptions.h"
 #include "platform/x11/X11Connection.h"
 
+#include <QCoreApplication>
+#include <QThread>
 #include <QtEndian>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <unistd.h>
+#include <utility>
 
 namespace snap {
 
@@ -109,9 +114,46 @@ std::size_t ZPixmapStride(int width, int bitsPerPixel, int pad)
     return (bits + padBits - 1) / padBits * padBits / 8;
 }
 
+std::size_t RoundUp(std::size_t n, std::size_t to)
+{
+    return (n + to - 1) / to * to;
+}
+
 } // namespace
 
-TX11ScreenReader::TX11ScreenReader(EPath path) : conn_(x11::Connection())
+struct TX11ScreenReader::TSegment {
+    unsigned char* addr = nullptr;
+    std::size_t size = 0;
+    int shmId = -1;
+    xcb_shm_seg_t seg = 0; // the server's attachment; 0 while it holds none
+};
+
+struct TX11ScreenReader::TIdle {
+    std::mutex mutex;
+    bool readerAlive = true;
+    TSegment segment; // the server still attached
+};
+
+// An image's segment: unmapped when this goes; the server attached until the image goes.
+struct TX11ScreenReader::THandedOut {
+    THandedOut(TSegment s, xcb_connection_t* c, std::shared_ptr<TIdle> i)
+        : segment(s), conn(c), idle(std::move(i))
+    {}
+    ~THandedOut()
+    {
+        if (segment.addr)
+            shmdt(segment.addr);
+    }
+    THandedOut(const THandedOut&) = delete;
+    THandedOut& operator=(const THandedOut&) = delete;
+
+    TSegment segment;
+    xcb_connection_t* conn;
+    std::shared_ptr<TIdle> idle;
+};
+
+TX11ScreenReader::TX11ScreenReader(EPath path)
+    : conn_(x11::Connection()), idle_(std::make_shared<TIdle>())
 {
     if (!conn_ || path == EPath::CoreOnly)
         return;
@@ -125,75 +167,135 @@ TX11ScreenReader::TX11ScreenReader(EPath path) : conn_(x11::Connection())
 
 TX11ScreenReader::~TX11ScreenReader()
 {
-    ReleaseSegment();
+    TSegment s;
+    {
+        std::lock_guard lock(idle_->mutex);
+        idle_->readerAlive = false;
+        s = std::exchange(idle_->segment, TSegment());
+    }
+    Free(conn_, s);
 }
 
-void TX11ScreenReader::ReleaseSegment()
+TX11ScreenReader::TSegment TX11ScreenReader::TakeIdle()
+{
+    std::lock_guard lock(idle_->mutex);
+    return std::exchange(idle_->segment, TSegment());
+}
+
+void TX11ScreenReader::PutBack(TSegment& s)
+{
+    {
+        std::lock_guard lock(idle_->mutex);
+        // An image may have given its segment back meanwhile: the larger one stays.
+        if (idle_->segment.size < s.size)
+            std::swap(idle_->segment, s);
+    }
+    Free(conn_, s);
+}
+
+// On the application's thread only.
+void TX11ScreenReader::DetachFromServer(xcb_connection_t* conn, TSegment& s)
 {
     // The connection goes with the application; the server drops the segment itself then.
-    if (seg_ && x11::Connection() == conn_)
-        xcb_shm_detach(conn_, seg_);
-    if (shmAddr_)
-        shmdt(shmAddr_);
-    seg_ = 0;
-    shmAddr_ = nullptr;
-    shmId_ = -1;
-    shmSize_ = 0;
+    if (s.seg && x11::Connection() == conn) {
+        xcb_shm_detach(conn, s.seg);
+        xcb_flush(conn);
+    }
+    s.seg = 0;
 }
 
-bool TX11ScreenReader::EnsureSegment(std::size_t bytes)
+void TX11ScreenReader::Free(xcb_connection_t* conn, TSegment& s)
 {
-    if (shmAddr_ && shmSize_ >= bytes)
-        return true;
-    ReleaseSegment();
-    const std::size_t size = (bytes + (1u << 20) - 1) & ~std::size_t((1u << 20) - 1);
-    shmId_ = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
-    if (shmId_ < 0)
-        return false;
-    void* addr = shmat(shmId_, nullptr, 0);
-    if (addr == reinterpret_cast<void*>(-1)) {
-        shmctl(shmId_, IPC_RMID, nullptr);
-        shmId_ = -1;
-        return false;
-    }
-    shmAddr_ = static_cast<unsigned char*>(addr);
-    shmSize_ = size;
-    seg_ = xcb_generate_id(conn_);
-    xcb_generic_error_t* error =
-        xcb_request_check(conn_, xcb_shm_attach_checked(conn_, seg_, shmId_, 0));
-    // Marked for removal now that both sides hold it: it goes away with the last detach.
-    shmctl(shmId_, IPC_RMID, nullptr);
-    if (error) {
-        std::free(error);
-        seg_ = 0; // never attached: nothing to detach
-        ReleaseSegment();
-        return false;
-    }
-    return true;
+    DetachFromServer(conn, s);
+    if (s.addr)
+        shmdt(s.addr);
+    s = TSegment();
 }
 
-bool TX11ScreenReader::ReadShm(const QRect& area, int bitsPerPixel, int pad, QImage& out,
-                               const QPoint& at)
+void TX11ScreenReader::ImageReleased(void* info)
 {
-    const std::size_t stride = ZPixmapStride(area.width(), bitsPerPixel, pad);
-    if (!EnsureSegment(stride * static_cast<std::size_t>(area.height()))) {
-        shmUsable_ = false; // e.g. a server on another machine
-        return false;
+    std::shared_ptr<THandedOut> handed(static_cast<THandedOut*>(info));
+    {
+        std::lock_guard lock(handed->idle->mutex);
+        if (handed->idle->readerAlive && !handed->idle->segment.addr) {
+            handed->idle->segment = std::exchange(handed->segment, TSegment());
+            return; // kept for the next read, the server still attached
+        }
+    }
+    // Images go on any thread, X is for the application's; the unmapping goes with `handed`.
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return; // the connection went with the application, the server's attachment with it
+    if (QThread::currentThread() == app->thread()) {
+        DetachFromServer(handed->conn, handed->segment);
+        return;
+    }
+    QMetaObject::invokeMethod(
+        app, [handed] { DetachFromServer(handed->conn, handed->segment); }, Qt::QueuedConnection);
+}
+
+bool TX11ScreenReader::ReadShm(const QRect& area, std::size_t stride, bool forImage, TSegment& s)
+{
+    const std::size_t bytes = stride * static_cast<std::size_t>(area.height());
+    s = TakeIdle();
+    if (s.addr && s.size < bytes)
+        Free(conn_, s);
+    else if (s.addr && forImage && s.size - bytes > bytes / 8)
+        PutBack(s); // far larger than this image needs: left for the next larger read
+    const bool fresh = !s.addr;
+    xcb_void_cookie_t attach{};
+    if (fresh) {
+        const std::size_t size = RoundUp(bytes, static_cast<std::size_t>(sysconf(_SC_PAGESIZE)));
+        s.shmId = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
+        if (s.shmId < 0)
+            return false; // out of segments or memory for now: this read goes the core way
+        void* addr = shmat(s.shmId, nullptr, 0);
+        if (addr == reinterpret_cast<void*>(-1)) {
+            shmctl(s.shmId, IPC_RMID, nullptr);
+            s = TSegment();
+            return false;
+        }
+        s.addr = static_cast<unsigned char*>(addr);
+        s.size = size;
+        s.seg = xcb_generate_id(conn_);
+        attach = xcb_shm_attach_checked(conn_, s.seg, static_cast<std::uint32_t>(s.shmId), 0);
+    }
+    const auto request = xcb_shm_get_image(
+        conn_, x11::Root(), static_cast<std::int16_t>(area.x()),
+        static_cast<std::int16_t>(area.y()), static_cast<std::uint16_t>(area.width()),
+        static_cast<std::uint16_t>(area.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, s.seg, 0);
+    if (fresh) {
+        // Checked after the read went out, whose reply answers for it: no extra round trip.
+        xcb_generic_error_t* attachError = xcb_request_check(conn_, attach);
+        shmctl(s.shmId, IPC_RMID, nullptr); // both sides hold it: it goes with the last detach
+        if (attachError) {
+            std::free(attachError);
+            std::free(xcb_shm_get_image_reply(conn_, request, nullptr));
+            s.seg = 0; // never attached: nothing to detach
+            Free(conn_, s);
+            shmUsable_ = false; // e.g. a server on another machine
+            return false;
+        }
     }
     xcb_generic_error_t* error = nullptr;
-    auto reply = x11::Reply(xcb_shm_get_image_reply(
-        conn_,
-        xcb_shm_get_image(
-            conn_, x11::Root(), static_cast<std::int16_t>(area.x()),
-            static_cast<std::int16_t>(area.y()), static_cast<std::uint16_t>(area.width()),
-            static_cast<std::uint16_t>(area.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, seg_, 0),
-        &error));
+    auto reply = x11::Reply(xcb_shm_get_image_reply(conn_, request, &error));
     if (error || !reply) {
         std::free(error);
+        PutBack(s);
         return false;
     }
-    PlaceRows(shmAddr_, stride, area.width(), area.height(), out, at);
     return true;
+}
+
+QImage TX11ScreenReader::HandOut(TSegment& s, const QSize& size, std::size_t stride,
+                                 QImage::Format format)
+{
+    auto* handed = new THandedOut(std::exchange(s, TSegment()), conn_, idle_);
+    QImage image(handed->segment.addr, size.width(), size.height(), static_cast<qsizetype>(stride),
+                 format, &ImageReleased, handed);
+    if (image.isNull())
+        ImageReleased(handed);
+    return image;
 }
 
 void TX11ScreenReader::ReadCore(const QRect& area, QImage& out, const QPoint& at)
@@ -248,12 +350,7 @@ QImage TX11ScreenReader::Grab(const QRect& r)
     if (layout.format == QImage::Format_Invalid)
         throw Exception(QStringLiteral("Cannot read a screen of depth %1").arg(layout.depth));
 
-    QImage out(static_cast<int>(width), static_cast<int>(height), layout.format);
-    if (out.isNull())
-        throw tooLarge();
-    if (layout.format == QImage::Format_Indexed8)
-        out.setColorTable(ColourTable(conn_));
-
+    const QSize size(static_cast<int>(width), static_cast<int>(height));
     xcb_screen_t* screen = x11::DefaultScreen();
     const QRect rootRect(0, 0, screen->width_in_pixels, screen->height_in_pixels);
     // Corners far beyond any screen cannot overlap it; keep the sums below in range.
@@ -261,15 +358,43 @@ QImage TX11ScreenReader::Grab(const QRect& r)
         std::abs(std::int64_t(r.left())) > (1 << 30) || std::abs(std::int64_t(r.top())) > (1 << 30);
     const QRect wanted(farAway ? QPoint(-2 * int(MaxSide), 0)
                                : r.topLeft() + x11::PrimaryGeometry().topLeft(),
-                       out.size());
+                       size);
     const QRect area = wanted.intersected(rootRect);
+    const std::size_t stride =
+        area.isEmpty() ? 0 : ZPixmapStride(area.width(), layout.bitsPerPixel, layout.scanlinePad);
+    const bool handOut =
+        area == wanted && stride * static_cast<std::size_t>(area.height()) >= MinHandOutBytes;
+    lastShm_ = false;
+
+    TSegment segment;
+    const bool readShm = !area.isEmpty() && shmUsable_ && ReadShm(area, stride, handOut, segment);
+    if (readShm && handOut) {
+        QImage image = HandOut(segment, size, stride, layout.format);
+        if (!image.isNull()) {
+            if (layout.format == QImage::Format_Indexed8)
+                image.setColorTable(ColourTable(conn_));
+            lastShm_ = true;
+            return image;
+        }
+        throw tooLarge();
+    }
+
+    QImage out(size, layout.format);
+    if (out.isNull()) {
+        if (readShm)
+            PutBack(segment);
+        throw tooLarge();
+    }
+    if (layout.format == QImage::Format_Indexed8)
+        out.setColorTable(ColourTable(conn_));
     if (area != wanted)
         out.fill(0); // off screen stays black
-    lastShm_ = false;
     if (area.isEmpty())
         return out;
     const QPoint at = area.topLeft() - wanted.topLeft();
-    if (shmUsable_ && ReadShm(area, layout.bitsPerPixel, layout.scanlinePad, out, at)) {
+    if (readShm) {
+        PlaceRows(segment.addr, stride, area.width(), area.height(), out, at);
+        PutBack(segment);
         lastShm_ = true;
         return out;
     }

@@ -3,13 +3,17 @@
 #include "platform/services/PlatformServices.h"
 
 #include <cstddef>
+#include <memory>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 
 namespace snap {
 
-// Reads the X screen: MIT-SHM into a segment kept between grabs, the core GetImage request where
-// shared memory is not available (or when asked to, for tests).
+// Reads the X screen: MIT-SHM, the core GetImage request where shared memory is not available (or
+// when asked to, for tests). A read of a large rectangle wholly on the screen gives the image the
+// segment itself rather than a copy, so a frame costs its bytes once; when the image's last copy
+// goes (on any thread, also after the reader or the X connection) the segment waits for the next
+// read or is let go. Other reads copy out of the segment that waits.
 class TX11ScreenReader : public IScreenReader {
 public:
     enum class EPath { Auto, CoreOnly };
@@ -28,19 +32,30 @@ public:
     static constexpr std::int64_t MaxSide = 32767;
     static constexpr std::int64_t MaxBytes = std::int64_t(1) << 30;
 
+    // Reads below this size copy: not worth a segment of their own (segments are a scarce
+    // system-wide resource).
+    static constexpr std::size_t MinHandOutBytes = std::size_t(1) << 20;
+
 private:
-    bool EnsureSegment(std::size_t bytes);
-    void ReleaseSegment();
-    bool ReadShm(const QRect& area, int bitsPerPixel, int pad, QImage& out, const QPoint& at);
+    struct TSegment;
+    struct TIdle;
+    struct THandedOut;
+
+    TSegment TakeIdle();
+    void PutBack(TSegment& s);
+    static void DetachFromServer(xcb_connection_t* conn, TSegment& s);
+    static void Free(xcb_connection_t* conn, TSegment& s);
+    bool ReadShm(const QRect& area, std::size_t stride, bool forImage, TSegment& s);
+    QImage HandOut(TSegment& s, const QSize& size, std::size_t stride, QImage::Format format);
+    static void ImageReleased(void* info);
     void ReadCore(const QRect& area, QImage& out, const QPoint& at);
 
     xcb_connection_t* conn_ = nullptr;
     bool shmUsable_ = false;
     bool lastShm_ = false;
-    xcb_shm_seg_t seg_ = 0;
-    int shmId_ = -1;
-    unsigned char* shmAddr_ = nullptr;
-    std::size_t shmSize_ = 0;
+    // The one segment waiting for the next grab; shared with the images holding segments, which
+    // give theirs back here when they go while the reader still lives.
+    std::shared_ptr<TIdle> idle_;
 };
 
 } // namespace snap
