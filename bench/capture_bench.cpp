@@ -155,12 +155,14 @@ struct TRunningProgram {
     {
         QAction* save = form->Item("FileSaveItem");
         const bool ready = Until([&] {
+            if (form->NewChild && form->ActiveMDIChild() == form->NewChild && save->isEnabled())
+                return true;
             if (!QApplication::activeWindow() && QGuiApplication::focusWindow() &&
                 QGuiApplication::focusWindow() == form->windowHandle()) {
                 ++nudges;
                 QApplication::setActiveWindow(form.get());
             }
-            return form->NewChild && form->ActiveMDIChild() == form->NewChild && save->isEnabled();
+            return false;
         });
         if (ready)
             save->trigger();
@@ -211,25 +213,42 @@ std::string ScreenLabel()
     return std::to_string(Screen->Width()) + "x" + std::to_string(Screen->Height());
 }
 
-std::int64_t ResidentBytes()
+std::int64_t Field(const QByteArray& text, const QByteArray& key)
 {
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : 0;
+    for (const QByteArray& line : text.split('\n'))
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return 0;
 }
 
-// The shared-memory part of the resident memory (segments for screen reads and for painting).
+// Resident pages of the shared-memory segments this process made (screen reads, painting). The
+// X server writes a capture's segment, so its pages are resident there rather than in our own
+// mappings: they are counted from the kernel's list of segments.
 std::int64_t ResidentSharedBytes()
+{
+    QFile shm(QStringLiteral("/proc/sysvipc/shm"));
+    if (!shm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> lines = shm.readAll().split('\n');
+    const QByteArray self = QByteArray::number(qint64(getpid()));
+    std::int64_t bytes = 0;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QList<QByteArray> f = lines.at(i).simplified().split(' ');
+        // key shmid perms size cpid lpid nattch uid gid cuid cgid atime dtime ctime rss swap
+        if (f.size() > 14 && f.at(4) == self)
+            bytes += f.at(14).toLongLong();
+    }
+    return bytes;
+}
+
+// Private resident memory plus our segments' resident pages.
+std::int64_t ResidentBytes()
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("RssShmem:"))
-            return line.mid(9).trimmed().split(' ').value(0).toLongLong() * 1024;
-    return 0;
+    const QByteArray text = status.readAll();
+    return Field(text, "VmRSS:") - Field(text, "RssShmem:") + ResidentSharedBytes();
 }
 
 void Capture(benchmark::State& state, bool save)

@@ -73,10 +73,10 @@ void BM_MemcpyIntoNewImage(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_GrabDesktopSharedMemory)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GrabDesktopCoreRequest)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MemcpyFrame)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MemcpyIntoNewImage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GrabDesktopSharedMemory)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GrabDesktopCoreRequest)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemcpyFrame)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemcpyIntoNewImage)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
