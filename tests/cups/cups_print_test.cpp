@@ -24,12 +24,12 @@ constexpr double kLeftMarginPt = 18;
 constexpr double kTopMarginPt = 36;
 
 // Smooth like a photograph, so that a lossy encoding of the page's image would pay off and show.
-QImage Pattern(int w, int h, int seed)
+QImage Pattern(int w, int h, int shade)
 {
     QImage img(w, h, QImage::Format_RGB32);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            img.setPixel(x, y, qRgb(x * 255 / w, y * 255 / h, (seed + (x + y) * 2) % 256));
+            img.setPixel(x, y, qRgb(x * 255 / w, y * 255 / h, (shade + (x + y) * 2) % 256));
     return img;
 }
 
