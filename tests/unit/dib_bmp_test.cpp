@@ -28,7 +28,7 @@ void Le32(QByteArray& b, quint32 v)
     Le16(b, v >> 16);
 }
 
-struct TSpec {
+struct TFixture {
     const char* name;
     int headerSize;
     int bits;
@@ -44,7 +44,7 @@ constexpr int kH = 3;
 // Raw pixel values, row 0 at the top: palette indices, packed 16/32-bit values or 0xRRGGBB.
 using TRaw = std::array<std::array<quint32, kW>, kH>;
 
-QByteArray MakeDib(const TSpec& s, const TRaw& raw, const QVector<QRgb>& palette,
+QByteArray MakeDib(const TFixture& s, const TRaw& raw, const QVector<QRgb>& palette,
                    quint32 clrUsed = 0)
 {
     QByteArray h;
@@ -124,7 +124,7 @@ QByteArray WithFileHeader(const QByteArray& dib, qsizetype offBits)
     return f + dib;
 }
 
-qsizetype BitsOffset(const TSpec& s, qsizetype paletteEntries)
+qsizetype BitsOffset(const TFixture& s, qsizetype paletteEntries)
 {
     qsizetype off = s.headerSize + paletteEntries * (s.headerSize == 12 ? 3 : 4);
     if (s.masksAfterHeader)
@@ -132,7 +132,7 @@ qsizetype BitsOffset(const TSpec& s, qsizetype paletteEntries)
     return off;
 }
 
-QByteArray MakeBmp(const TSpec& s, const TRaw& raw, const QVector<QRgb>& palette)
+QByteArray MakeBmp(const TFixture& s, const TRaw& raw, const QVector<QRgb>& palette)
 {
     return WithFileHeader(MakeDib(s, raw, palette), BitsOffset(s, palette.size()));
 }
@@ -194,13 +194,13 @@ TEST(DibDecode, HeaderSizesDepthsAndCompressions)
     const TRaw idx4 = {{{0, 15, 9, 10, 12}, {1, 2, 3, 4, 5}, {14, 13, 11, 8, 7}}};
     const QVector<QRgb> pal2 = {0xFF102030, 0xFFF0E0D0};
 
-    std::vector<TSpec> paletted = {
+    std::vector<TFixture> paletted = {
         {"core 1", 12, 1, kBiRgb},           {"core 4", 12, 4, kBiRgb},  {"core 8", 12, 8, kBiRgb},
         {"info 1", 40, 1, kBiRgb},           {"info 4", 40, 4, kBiRgb},  {"info 8", 40, 8, kBiRgb},
         {"info 8 top", 40, 8, kBiRgb, true}, {"os2v2 4", 64, 4, kBiRgb}, {"v4 8", 108, 8, kBiRgb},
         {"v5 4 top", 124, 4, kBiRgb, true},
     };
-    for (const TSpec& s : paletted) {
+    for (const TFixture& s : paletted) {
         const bool one = s.bits == 1;
         QVector<QRgb> pal = one ? pal2 : kPal16;
         if (s.bits == 8 && s.headerSize == 12)
@@ -236,7 +236,7 @@ TEST(DibDecode, HeaderSizesDepthsAndCompressions)
         for (int x = 0; x < kW; ++x)
             opaque[y][x] = 0xFF000000u | rgb[y][x];
     const std::array<quint32, 4> std32 = {0xFF0000, 0xFF00, 0xFF, 0};
-    std::vector<TSpec> direct = {
+    std::vector<TFixture> direct = {
         {"core 24", 12, 24, kBiRgb},
         {"info 24", 40, 24, kBiRgb},
         {"info 24 top", 40, 24, kBiRgb, true},
@@ -245,7 +245,7 @@ TEST(DibDecode, HeaderSizesDepthsAndCompressions)
         {"v2 32 fields", 52, 32, kBiBitfields, false, std32},
         {"v5 32 top", 124, 32, kBiRgb, true},
     };
-    for (const TSpec& s : direct) {
+    for (const TFixture& s : direct) {
         const TDib dib = DecodeBmp(MakeBmp(s, rgb, {}));
         ExpectPixels(dib.image, opaque, s.name);
         EXPECT_FALSE(dib.image.hasAlphaChannel()) << s.name;
@@ -259,7 +259,7 @@ TEST(DibDecode, SixteenBitExpansion)
     const std::array<quint32, 4> m5551 = {0x7C00, 0x03E0, 0x001F, 0x8000};
     const std::array<quint32, 4> m4444 = {0x0F00, 0x00F0, 0x000F, 0xF000};
     struct TCase {
-        TSpec spec;
+        TFixture fixture;
         std::array<quint32, kW> in;
         std::array<QRgb, kW> out;
     };
@@ -287,8 +287,8 @@ TEST(DibDecode, SixteenBitExpansion)
             raw[y] = c.in;
             want[y] = c.out;
         }
-        const TDib dib = DecodeBmp(MakeBmp(c.spec, raw, {}));
-        ExpectPixels(dib.image, want, c.spec.name);
+        const TDib dib = DecodeBmp(MakeBmp(c.fixture, raw, {}));
+        ExpectPixels(dib.image, want, c.fixture.name);
     }
 }
 
@@ -352,7 +352,7 @@ TEST(DibDecode, RunLengthStreams)
 TEST(DibDecode, SeparateHeaderAndBits)
 {
     const TRaw raw = {{{1, 0, 1, 0, 1}, {0, 0, 1, 1, 0}, {1, 1, 1, 1, 0}}};
-    const TSpec s{"info 1", 40, 1, kBiRgb};
+    const TFixture s{"info 1", 40, 1, kBiRgb};
     const QVector<QRgb> pal = {0xFF000000, 0xFFFFFFFF};
     const QByteArray dib = MakeDib(s, raw, pal);
     const auto* p = reinterpret_cast<const uchar*>(dib.constData());
