@@ -13,38 +13,12 @@ for tool in Xvfb maim scrot; do
   command -v "$tool" >/dev/null || { echo "$tool is not installed (scripts/setup-deps.sh)" >&2; exit 1; }
 done
 
-tmp=$(mktemp -d)
-xvfb_pid=""
-wm_pid=""
-stop_x() {
-  if [ -n "$wm_pid" ]; then kill "$wm_pid" 2>/dev/null; wait "$wm_pid" 2>/dev/null; wm_pid=""; fi
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; xvfb_pid=""; fi
-}
-trap 'stop_x; rm -rf "$tmp"' EXIT
-trap 'exit 130' INT TERM
+. "$(dirname "$0")/../scripts/xvfb-session.sh"
 
-wait_for() {
-  for _ in $(seq 200); do
-    if "$@" >/dev/null 2>&1; then return 0; fi
-    sleep 0.05
-  done
-  echo "timed out waiting for: $*" >&2
-  return 1
-}
-
-start_x() {
-  : >"$tmp/display"
-  Xvfb -displayfd 3 -noreset -screen 0 "$1x24" +extension MIT-SHM -nolisten tcp \
-    3>"$tmp/display" 2>"$tmp/xvfb.log" &
-  xvfb_pid=$!
-  wait_for test -s "$tmp/display" || { cat "$tmp/xvfb.log" >&2; return 1; }
-  export DISPLAY=":$(tr -d '\n' <"$tmp/display")"
-  wait_for xdpyinfo || return 1
-  if command -v openbox >/dev/null; then
-    openbox --sm-disable >"$tmp/openbox.log" 2>&1 &
-    wm_pid=$!
-    wait_for sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
-  fi
+# The screen, with openbox on it where installed.
+start_screen() {
+  start_x "$1" || return 1
+  if command -v openbox >/dev/null; then start_wm; fi
 }
 
 # Mean wall time of one whole run of a command, in milliseconds.
@@ -83,7 +57,7 @@ EOF
 status=0
 rows=()
 for size in 1920x1080 3840x2160; do
-  start_x "$size" || exit 1
+  start_screen "$size" || exit 1
   echo "== screen $size" >&2
   if ! "$bench" --benchmark_min_time=2 --benchmark_out="$tmp/bench.json" --benchmark_out_format=json >&2; then
     status=1

@@ -11,47 +11,7 @@ if [ "${1:-}" = "--bench" ]; then bench=1; shift; fi
 build=${1:?usage: run-x11-tests.sh [--bench] BUILD_DIR}
 build=$(cd "$build" && pwd)
 
-xvfb_pid=""
-wm_pid=""
-tmp=$(mktemp -d)
-
-stop_wm() {
-  if [ -n "$wm_pid" ]; then kill "$wm_pid" 2>/dev/null; wait "$wm_pid" 2>/dev/null; wm_pid=""; fi
-}
-stop_x() {
-  stop_wm
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; xvfb_pid=""; fi
-}
-trap 'stop_x; rm -rf "$tmp"' EXIT
-trap 'exit 130' INT TERM
-
-# Waits up to ten seconds for a command to succeed, polling.
-wait_for() {
-  for _ in $(seq 200); do
-    if "$@" >/dev/null 2>&1; then return 0; fi
-    sleep 0.05
-  done
-  echo "timed out waiting for: $*" >&2
-  return 1
-}
-
-# Starts Xvfb on a free display of its own choosing (it writes the number once it is ready).
-start_x() {
-  local size=$1 depth=${2:-24}
-  : >"$tmp/display"
-  Xvfb -displayfd 3 -noreset -screen 0 "${size}x${depth}" +extension MIT-SHM -nolisten tcp \
-    3>"$tmp/display" 2>"$tmp/xvfb.log" &
-  xvfb_pid=$!
-  wait_for test -s "$tmp/display" || { cat "$tmp/xvfb.log" >&2; return 1; }
-  export DISPLAY=":$(tr -d '\n' <"$tmp/display")"
-  wait_for xdpyinfo
-}
-
-start_wm() {
-  openbox --sm-disable >"$tmp/openbox.log" 2>&1 &
-  wm_pid=$!
-  wait_for sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
-}
+. "$(dirname "$0")/xvfb-session.sh"
 
 # Our tests need an X11 session, whatever the caller's desktop is.
 unset WAYLAND_DISPLAY

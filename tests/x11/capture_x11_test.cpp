@@ -1,7 +1,7 @@
 // The four captures on a real X server under a window manager, driven by xdotool over another
 // program's windows of known colours: pixel-exact results, and a square reaching past the edge.
 
-#include "X11TestSupport.h"
+#include "MainWindowX11Fixture.h"
 
 #include "capture/IDlgUt.h"
 #include "platform/forms/Dialogs.h"
@@ -56,39 +56,23 @@ private:
     xcb_window_t windows_[4] = {};
 };
 
-class CaptureX11 : public ::testing::Test {
+class CaptureX11 : public x11test::TMainWindowTest {
 protected:
+    void BeforeCreate() override
+    {
+        QFile ini(folder.path() + "/Snapholme.Ini");
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[Program Options]\nDelay Time=200\nFile Directory=/tmp\n");
+    }
     void SetUp() override
     {
         if (!x11test::HaveTool("xdotool"))
             GTEST_SKIP() << "xdotool is not installed";
-        app = std::make_unique<TApplication>();
-        screen = std::make_unique<TScreen>();
-        app->Title = "Snapholme";
-        app->SetExeName(folder.path() + "/snapholme32");
-        QFile ini(folder.path() + "/Snapholme.Ini");
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[Program Options]\nDelay Time=200\nFile Directory=/tmp\n");
-        ini.close();
-        TMessageSeam::Install();
-        info = std::make_unique<TInfoDlg>();
-        InfoDlg = info.get();
-        form = std::make_unique<TMainForm>(MakeX11Services());
-        form->show();
-        ASSERT_TRUE(x11test::WaitUntil([&] { return x11test::IsManaged(form.get()); }));
+        TMainWindowTest::SetUp();
         form->move(600, 400); // out of the pattern's way
         form->activateWindow();
         x11test::Settle();
         ASSERT_EQ(form->DelayTime, 200);
-    }
-    void TearDown() override
-    {
-        form.reset();
-        InfoDlg = nullptr;
-        info.reset();
-        TMessageSeam::Remove();
-        screen.reset();
-        app.reset();
     }
     static void Xdo(const QStringList& args) { x11test::Run("xdotool", args); }
     // Presses a hot key and waits until its capture has made its window. The overlay runs its
@@ -127,12 +111,6 @@ protected:
                     ++wrong;
         return wrong;
     }
-
-    QTemporaryDir folder;
-    std::unique_ptr<TApplication> app;
-    std::unique_ptr<TScreen> screen;
-    std::unique_ptr<TInfoDlg> info;
-    std::unique_ptr<TMainForm> form;
 };
 
 } // namespace

@@ -1,7 +1,7 @@
 // The main window on a real X server under a window manager: always on top, the desktop
 // capture leaving the program out of the picture, and F7 while another program has the focus.
 
-#include "X11TestSupport.h"
+#include "MainWindowX11Fixture.h"
 
 #include "capture/IDlgUt.h"
 #include "platform/forms/Dialogs.h"
@@ -20,39 +20,9 @@ using namespace snap;
 
 namespace {
 
-class MainWindowX11 : public ::testing::Test {
+class MainWindowX11 : public x11test::TMainWindowTest {
 protected:
-    void SetUp() override
-    {
-        app = std::make_unique<TApplication>();
-        screen = std::make_unique<TScreen>();
-        app->Title = "Snapholme";
-        app->SetExeName(folder.path() + "/snapholme32");
-        TMessageSeam::Install();
-        info = std::make_unique<TInfoDlg>();
-        InfoDlg = info.get();
-        form = std::make_unique<TMainForm>(MakeX11Services());
-        form->show();
-        ASSERT_TRUE(x11test::WaitUntil([&] { return x11test::IsManaged(form.get()); }));
-        form->activateWindow();
-        x11test::Settle();
-    }
-    void TearDown() override
-    {
-        form.reset();
-        InfoDlg = nullptr;
-        info.reset();
-        TMessageSeam::Remove();
-        screen.reset();
-        app.reset();
-    }
     xcb_window_t Id() const { return static_cast<xcb_window_t>(form->winId()); }
-
-    QTemporaryDir folder;
-    std::unique_ptr<TApplication> app;
-    std::unique_ptr<TScreen> screen;
-    std::unique_ptr<TInfoDlg> info;
-    std::unique_ptr<TMainForm> form;
 };
 
 } // namespace

@@ -1,0 +1,45 @@
+# A private X server for the scripts that need one, sourced by them: Xvfb on a display number of
+# its own choosing, openbox on demand, both stopped by pid. Sourcing makes a temporary folder
+# $tmp and a trap that stops both servers and removes it.
+
+xvfb_pid=""
+wm_pid=""
+tmp=$(mktemp -d)
+
+stop_wm() {
+  if [ -n "$wm_pid" ]; then kill "$wm_pid" 2>/dev/null; wait "$wm_pid" 2>/dev/null; wm_pid=""; fi
+}
+stop_x() {
+  stop_wm
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; xvfb_pid=""; fi
+}
+trap 'stop_x; rm -rf "$tmp"' EXIT
+trap 'exit 130' INT TERM
+
+# Waits up to ten seconds for a command to succeed, polling.
+wait_for() {
+  for _ in $(seq 200); do
+    if "$@" >/dev/null 2>&1; then return 0; fi
+    sleep 0.05
+  done
+  echo "timed out waiting for: $*" >&2
+  return 1
+}
+
+# start_x WIDTHxHEIGHT [DEPTH]: Xvfb writes its display number once it is ready.
+start_x() {
+  local size=$1 depth=${2:-24}
+  : >"$tmp/display"
+  Xvfb -displayfd 3 -noreset -screen 0 "${size}x${depth}" +extension MIT-SHM -nolisten tcp \
+    3>"$tmp/display" 2>"$tmp/xvfb.log" &
+  xvfb_pid=$!
+  wait_for test -s "$tmp/display" || { cat "$tmp/xvfb.log" >&2; return 1; }
+  export DISPLAY=":$(tr -d '\n' <"$tmp/display")"
+  wait_for xdpyinfo
+}
+
+start_wm() {
+  openbox --sm-disable >"$tmp/openbox.log" 2>&1 &
+  wm_pid=$!
+  wait_for sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
+}

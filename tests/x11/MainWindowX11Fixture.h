@@ -1,0 +1,57 @@
+#pragma once
+
+// The real main window on the real X server with the X11 services, a temporary program folder
+// and the message seam; the window is up and taken in by the window manager.
+
+#include "X11TestSupport.h"
+
+#include "capture/IDlgUt.h"
+#include "platform/forms/Dialogs.h"
+#include "platform/forms/Forms.h"
+#include "platform/x11/X11Services.h"
+#include "shell/Main.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace x11test {
+
+class TMainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        app = std::make_unique<snap::TApplication>();
+        screen = std::make_unique<snap::TScreen>();
+        app->Title = "Snapholme";
+        app->SetExeName(folder.path() + "/snapholme32");
+        BeforeCreate();
+        snap::TMessageSeam::Install();
+        info = std::make_unique<TInfoDlg>();
+        InfoDlg = info.get();
+        form = std::make_unique<snap::TMainForm>(snap::MakeX11Services());
+        form->show();
+        ASSERT_TRUE(WaitUntil([&] { return IsManaged(form.get()); }));
+        form->activateWindow();
+        Settle();
+    }
+    void TearDown() override
+    {
+        form.reset();
+        InfoDlg = nullptr;
+        info.reset();
+        snap::TMessageSeam::Remove();
+        screen.reset();
+        app.reset();
+    }
+    // Runs before the main window is made (the settings file, for instance).
+    virtual void BeforeCreate() {}
+
+    QTemporaryDir folder;
+    std::unique_ptr<snap::TApplication> app;
+    std::unique_ptr<snap::TScreen> screen;
+    std::unique_ptr<TInfoDlg> info;
+    std::unique_ptr<snap::TMainForm> form;
+};
+
+} // namespace x11test
