@@ -330,6 +330,8 @@ void TMainForm::CreateSystemMenus()
     TrayIcon = new QSystemTrayIcon(ProgramIcon(), this);
     TrayIcon->setObjectName(QStringLiteral("TrayIcon"));
     TrayIcon->setContextMenu(TaskbarMenu->Menu());
+    // The taskbar button's text is the application's title.
+    TrayIcon->setToolTip(Application->Title);
     connect(TrayIcon, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason r) {
                 if (r == QSystemTrayIcon::Trigger)

@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusTipEvent>
+#include <QSystemTrayIcon>
 
 using namespace snap;
 using namespace snaptest;
@@ -312,6 +313,8 @@ TEST_F(MainFormTest, SystemMenusCarryTheAdditionsInOrder)
         for (const auto& item : menu->Items())
             EXPECT_FALSE(item.Checked) << item.Caption.toStdString();
     EXPECT_EQ(form->SystemMenuButton->menu(), form->SystemMenu->Menu());
+    EXPECT_EQ(form->TrayIcon->toolTip(), "Snapholme");
+    EXPECT_EQ(form->TrayIcon->contextMenu(), form->TaskbarMenu->Menu());
 }
 
 TEST_F(MainFormTest, AlwaysOnTopTogglesFromEitherMenuAndChecksBoth)
