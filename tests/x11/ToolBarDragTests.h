@@ -134,6 +134,10 @@ inline void DoubleClickFloatsAndRestartKeepsThePlaces(ToolBarDrag& t)
     ToolBarDrag::MoveTo(handle);
     ToolBarDrag::Xdo({"click", "--repeat", "2", "--delay", "80", "1"});
     ASSERT_TRUE(x11test::WaitUntil([&] { return bar->isFloating(); }));
+    // The window manager may take a moment to place the new floating window under load.
+    const QPoint under = handle - QPoint(3, bar->height() / 2);
+    x11test::WaitUntil([&] { return (bar->geometry().topLeft() - under).manhattanLength() < 40; },
+                       3000);
     x11test::Settle(300);
     EXPECT_EQ(bar->toolTip(), "");
     const QRect frame = bar->geometry();
