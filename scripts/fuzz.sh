@@ -18,9 +18,12 @@ for t in $targets; do
   [ -n "$only" ] && [ "$t" != "$only" ] && continue
   cmake --build "$build" --target "$t" --parallel "$(nproc)"
   corpus=$(mktemp -d)
+  # Inputs that once found a fault are run first, every time.
+  earlier=()
+  [ -d "$here/fuzz/regressions/$t" ] && earlier=("$here/fuzz/regressions/$t")
   echo "-- $t for ${seconds}s"
   if ! QT_QPA_PLATFORM=offscreen "$build/fuzz/$t" -max_total_time="$seconds" -rss_limit_mb=2048 \
-      -timeout=10 -print_final_stats=1 "$corpus" 2>"$corpus.log"; then
+      -timeout=10 -print_final_stats=1 "$corpus" "${earlier[@]}" 2>"$corpus.log"; then
     tail -40 "$corpus.log"
     status=1
   else

@@ -466,8 +466,13 @@ void PlayEmf(const TEmfDocument& doc, TDrawDevice& device, const QRectF& target)
                          h.frame.bottom() * p.devicePixelsPerMm.height() / 100.0));
     frame = frame.normalized();
     if (frame.width() <= 0 || frame.height() <= 0) {
-        const QRect b = h.bounds.normalized();
-        frame = QRectF(b.left(), b.top(), std::max(b.width(), 1), std::max(b.height(), 1));
+        // In doubles: the bounds' corners are any 32-bit values, their difference may not fit.
+        const QRect& b = h.bounds;
+        const double left = std::min<double>(b.left(), b.right());
+        const double top = std::min<double>(b.top(), b.bottom());
+        const double width = std::abs(double(b.right()) - double(b.left())) + 1.0;
+        const double height = std::abs(double(b.bottom()) - double(b.top())) + 1.0;
+        frame = QRectF(left, top, width, height);
     }
     const double sx = target.width() / frame.width(), sy = target.height() / frame.height();
     p.deviceToOutput = QTransform(sx, 0, 0, sy, target.left() - frame.left() * sx,
