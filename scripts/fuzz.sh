@@ -7,7 +7,9 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build=$here/build-fuzz
 seconds=20
 only=""
-if [ "${1:-}" = "--smoke" ]; then seconds=20; shift; elif [ -n "${1:-}" ]; then seconds=$1; shift; fi
+fixed=()
+# The smoke run walks the same mutations every time, so CI does not pass or fail by chance.
+if [ "${1:-}" = "--smoke" ]; then seconds=20; fixed=(-seed=1); shift; elif [ -n "${1:-}" ]; then seconds=$1; shift; fi
 only=${1:-}
 
 CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DFUZZ=ON -DSNAP_TESTS=OFF \
@@ -23,7 +25,7 @@ for t in $targets; do
   [ -d "$here/fuzz/regressions/$t" ] && earlier=("$here/fuzz/regressions/$t")
   echo "-- $t for ${seconds}s"
   if ! QT_QPA_PLATFORM=offscreen "$build/fuzz/$t" -max_total_time="$seconds" -rss_limit_mb=2048 \
-      -timeout=10 -print_final_stats=1 "$corpus" "${earlier[@]}" 2>"$corpus.log"; then
+      -timeout=10 -print_final_stats=1 "${fixed[@]}" "$corpus" "${earlier[@]}" 2>"$corpus.log"; then
     tail -40 "$corpus.log"
     status=1
   else
