@@ -1,5 +1,7 @@
 #include "platform/controls/BrowseDr.h"
 
+#include "platform/core/AnswerSeam.h"
+
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
@@ -16,16 +18,10 @@ namespace snap {
 
 namespace {
 
-struct TSeamState {
-    bool installed = false;
-    QList<std::optional<QString>> answers;
-    QList<TBrowseDirectoryRequest> asked;
-};
-
-TSeamState& Seam()
+TAnswerSeam<TBrowseDirectoryRequest>& Seam()
 {
-    static TSeamState state;
-    return state;
+    static TAnswerSeam<TBrowseDirectoryRequest> seam;
+    return seam;
 }
 
 // The nearest folder of path that exists, or empty.
@@ -265,40 +261,33 @@ bool TBrowseDirectoryDlg::Finish(bool accepted)
 
 void TBrowseDirectorySeam::Install()
 {
-    Seam() = TSeamState{};
-    Seam().installed = true;
+    Seam().Install();
 }
 
 void TBrowseDirectorySeam::Remove()
 {
-    Seam() = TSeamState{};
+    Seam().Remove();
 }
 
 void TBrowseDirectorySeam::Answer(std::optional<QString> folder)
 {
-    Seam().answers.append(std::move(folder));
+    Seam().Answer(std::move(folder));
 }
 
 QList<TBrowseDirectoryRequest>& TBrowseDirectorySeam::Asked()
 {
-    return Seam().asked;
+    return Seam().Asked();
 }
 
 bool TBrowseDirectorySeam::Installed()
 {
-    return Seam().installed;
+    return Seam().Installed();
 }
 
 std::optional<std::optional<QString>>
 TBrowseDirectorySeam::Take(const TBrowseDirectoryRequest& request)
 {
-    TSeamState& s = Seam();
-    if (!s.installed)
-        return std::nullopt;
-    s.asked.append(request);
-    if (s.answers.isEmpty())
-        return std::optional<QString>{}; // unanswered: cancelled
-    return s.answers.takeFirst();
+    return Seam().Take(request);
 }
 
 } // namespace snap

@@ -1,5 +1,7 @@
 #include "platform/forms/FileDialogs.h"
 
+#include "platform/core/AnswerSeam.h"
+
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -7,15 +9,10 @@
 namespace snap {
 
 namespace {
-struct SeamState {
-    bool installed = false;
-    QList<std::optional<QString>> answers;
-    QList<TFileDialogRequest> asked;
-};
-SeamState& Seam()
+TAnswerSeam<TFileDialogRequest>& Seam()
 {
-    static SeamState s;
-    return s;
+    static TAnswerSeam<TFileDialogRequest> seam;
+    return seam;
 }
 } // namespace
 
@@ -72,39 +69,32 @@ bool TFileDialog::Execute(QWidget* parent)
 
 void TFileDialogSeam::Install()
 {
-    Seam() = SeamState{};
-    Seam().installed = true;
+    Seam().Install();
 }
 
 void TFileDialogSeam::Remove()
 {
-    Seam() = SeamState{};
+    Seam().Remove();
 }
 
 void TFileDialogSeam::Answer(std::optional<QString> path)
 {
-    Seam().answers.append(std::move(path));
+    Seam().Answer(std::move(path));
 }
 
 QList<TFileDialogRequest>& TFileDialogSeam::Asked()
 {
-    return Seam().asked;
+    return Seam().Asked();
 }
 
 bool TFileDialogSeam::Installed()
 {
-    return Seam().installed;
+    return Seam().Installed();
 }
 
 std::optional<std::optional<QString>> TFileDialogSeam::Take(const TFileDialogRequest& request)
 {
-    SeamState& s = Seam();
-    if (!s.installed)
-        return std::nullopt;
-    s.asked.append(request);
-    if (s.answers.isEmpty())
-        return std::optional<QString>{}; // unanswered: cancelled
-    return s.answers.takeFirst();
+    return Seam().Take(request);
 }
 
 } // namespace snap
