@@ -4,10 +4,10 @@
 
 #include "capture/IDlgUt.h"
 #include "documents/Childwin.h"
-#include "platform/forms/Dialogs.h"
-#include "platform/forms/Forms.h"
-#include "platform/forms/Image.h"
-#include "platform/toolbars/Registry.h"
+#include "toolkit/forms/Dialogs.h"
+#include "toolkit/forms/Forms.h"
+#include "toolkit/forms/Image.h"
+#include "toolkit/toolbars/Registry.h"
 #include "platform/x11/X11Services.h"
 #include "shell/Main.h"
 

@@ -1,10 +1,10 @@
 // BMP save and open of a 4K capture against plain file I/O of the same bytes.
 // Goals: Save within 1.2x of writing the bytes; Open within 1.5x of reading them plus one copy.
 
-#include "platform/core/FileUtils.h"
-#include "platform/dib/Bmp.h"
-#include "platform/graphics/Bitmap.h"
-#include "platform/graphics/Graphics.h"
+#include "toolkit/core/FileUtils.h"
+#include "formats/dib/Bmp.h"
+#include "formats/graphics/Bitmap.h"
+#include "formats/graphics/Graphics.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 // Settings load and save: the four keys read and written through TIniFile on a real file.
 
-#include "platform/core/IniFiles.h"
+#include "toolkit/core/IniFiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -6,7 +6,7 @@
 #include <QPainter>
 #include <benchmark/benchmark.h>
 
-#include "platform/graphics/Metafile.h"
+#include "formats/graphics/Metafile.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // QT_QPA_PLATFORM=xcb it reads and covers the real X screen.
 
 #include "capture/capture2.h"
-#include "platform/forms/Forms.h"
-#include "platform/services/FakeServices.h"
+#include "toolkit/forms/Forms.h"
+#include "support/FakeServices.h"
 #include "platform/x11/X11ScreenReader.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 // The main window's wait: CaptureDelay(0) processes the pending messages once and returns.
 
-#include "platform/forms/Forms.h"
-#include "platform/services/FakeServices.h"
+#include "toolkit/forms/Forms.h"
+#include "support/FakeServices.h"
 #include "shell/Main.h"
 
 #include <QApplication>

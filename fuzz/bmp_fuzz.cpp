@@ -1,6 +1,6 @@
 // A BMP file loaded as a bitmap; whatever loads must save and load back to the same pixels.
-#include "platform/core/Exceptions.h"
-#include "platform/graphics/Bitmap.h"
+#include "toolkit/core/Exceptions.h"
+#include "formats/graphics/Bitmap.h"
 
 #include <cstdint>
 #include <cstdlib>

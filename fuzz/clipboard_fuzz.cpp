@@ -1,6 +1,6 @@
 // Clipboard data of any listed type turned into a picture.
-#include "platform/core/Exceptions.h"
-#include "platform/graphics/Clipboard.h"
+#include "toolkit/core/Exceptions.h"
+#include "formats/graphics/Clipboard.h"
 
 #include <QGuiApplication>
 #include <QMimeData>

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "platform/core/Exceptions.h"
-#include "platform/graphics/Metafile.h"
+#include "toolkit/core/Exceptions.h"
+#include "formats/graphics/Metafile.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/core/Exceptions.h"
-#include "platform/metafile/MetafileData.h"
+#include "toolkit/core/Exceptions.h"
+#include "formats/metafile/MetafileData.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

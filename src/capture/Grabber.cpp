@@ -1,7 +1,7 @@
 #include "capture/IDlgUt.h"
 
-#include "platform/core/SafeMath.h"
-#include "platform/forms/Forms.h"
+#include "toolkit/core/SafeMath.h"
+#include "toolkit/forms/Forms.h"
 
 TInfoDlg* InfoDlg = nullptr;
 

@@ -1,6 +1,6 @@
 #include "capture/IDlgUt.h"
 
-#include "platform/help/HelpContext.h"
+#include "toolkit/help/HelpContext.h"
 
 #include <QFocusEvent>
 #include <QFrame>

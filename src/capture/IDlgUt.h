@@ -2,7 +2,7 @@
 
 // The information dialog: name, height and width of an image and the display's colour count.
 
-#include "platform/graphics/Bitmap.h"
+#include "formats/graphics/Bitmap.h"
 #include "platform/services/PlatformServices.h"
 
 #include <QDialog>

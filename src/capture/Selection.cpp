@@ -1,8 +1,8 @@
 #include "capture/Selection.h"
 
-#include "platform/forms/Dialogs.h"
-#include "platform/forms/Forms.h"
-#include "platform/help/HelpContext.h"
+#include "toolkit/forms/Dialogs.h"
+#include "toolkit/forms/Forms.h"
+#include "toolkit/help/HelpContext.h"
 #include "platform/services/PlatformServices.h"
 #include "resources/Cursors.h"
 

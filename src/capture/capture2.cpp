@@ -1,7 +1,7 @@
 #include "capture/capture2.h"
 
-#include "platform/forms/Dialogs.h"
-#include "platform/forms/Forms.h"
+#include "toolkit/forms/Dialogs.h"
+#include "toolkit/forms/Forms.h"
 
 #include <QMouseEvent>
 

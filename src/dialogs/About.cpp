@@ -1,6 +1,6 @@
 #include "dialogs/About.h"
 
-#include "platform/help/HelpContext.h"
+#include "toolkit/help/HelpContext.h"
 
 #include <QEvent>
 #include <QFrame>

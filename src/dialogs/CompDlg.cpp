@@ -1,6 +1,6 @@
 #include "dialogs/CompDlg.h"
 
-#include "platform/help/HelpContext.h"
+#include "toolkit/help/HelpContext.h"
 
 #include <QFrame>
 #include <QGuiApplication>

@@ -1,13 +1,13 @@
 #include "dialogs/Showcfg.h"
 
 #include "dialogs/ProgramOptions.h"
-#include "platform/controls/BrowseDr.h"
-#include "platform/controls/Spin.h"
-#include "platform/core/IniFiles.h"
-#include "platform/core/SafeMath.h"
-#include "platform/core/SysUtils.h"
-#include "platform/forms/Dialogs.h"
-#include "platform/forms/Forms.h"
+#include "toolkit/controls/BrowseDr.h"
+#include "toolkit/controls/Spin.h"
+#include "toolkit/core/IniFiles.h"
+#include "toolkit/core/SafeMath.h"
+#include "toolkit/core/SysUtils.h"
+#include "toolkit/forms/Dialogs.h"
+#include "toolkit/forms/Forms.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

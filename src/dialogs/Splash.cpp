@@ -1,6 +1,6 @@
 #include "dialogs/Splash.h"
 
-#include "platform/help/HelpContext.h"
+#include "toolkit/help/HelpContext.h"
 
 #include <QCoreApplication>
 #include <QFrame>

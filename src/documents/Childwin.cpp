@@ -1,10 +1,10 @@
 #include "documents/Childwin.h"
-#include "platform/help/HelpContext.h"
+#include "toolkit/help/HelpContext.h"
 
-#include "platform/core/PathParts.h"
-#include "platform/forms/Dialogs.h"
-#include "platform/forms/Forms.h"
-#include "platform/forms/Image.h"
+#include "toolkit/core/PathParts.h"
+#include "toolkit/forms/Dialogs.h"
+#include "toolkit/forms/Forms.h"
+#include "toolkit/forms/Image.h"
 
 #include <QCloseEvent>
 #include <QMdiSubWindow>

@@ -3,7 +3,7 @@
 // The image window: one picture at its natural size, rulers along its top and left edges, a
 // units button where they meet, and the close question.
 
-#include "platform/rulers/RulerU.h"
+#include "toolkit/rulers/RulerU.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "documents/Iinfo16.h"
 
-#include "platform/help/HelpContext.h"
+#include "toolkit/help/HelpContext.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>

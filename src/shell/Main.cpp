@@ -1,20 +1,20 @@
 // Creation, activation, closing, settings, command state and hints of the main window.
 
 #include "shell/Main.h"
-#include "platform/help/HelpContext.h"
+#include "toolkit/help/HelpContext.h"
 
 #include "dialogs/ProgramOptions.h"
 #include "documents/Iinfo16.h"
 #include "documents/Iinfo256.h"
-#include "platform/components/SysHot.h"
-#include "platform/core/Exceptions.h"
-#include "platform/core/IniFiles.h"
-#include "platform/core/PathParts.h"
-#include "platform/forms/FileDialogs.h"
-#include "platform/forms/Forms.h"
-#include "platform/forms/StatusBar.h"
-#include "platform/forms/SystemMenu.h"
-#include "platform/toolbars/XToolBar.h"
+#include "toolkit/components/SysHot.h"
+#include "toolkit/core/Exceptions.h"
+#include "toolkit/core/IniFiles.h"
+#include "toolkit/core/PathParts.h"
+#include "toolkit/forms/FileDialogs.h"
+#include "toolkit/forms/Forms.h"
+#include "toolkit/forms/StatusBar.h"
+#include "toolkit/forms/SystemMenu.h"
+#include "toolkit/toolbars/XToolBar.h"
 #include "resources/Glyphs.h"
 
 #include <QAction>

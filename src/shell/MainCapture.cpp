@@ -6,13 +6,13 @@
 #include "capture/capture2.h"
 #include "capture/capture3.h"
 #include "capture/capture4.h"
-#include "platform/components/WinRoll.h"
-#include "platform/core/PathParts.h"
-#include "platform/core/SafeMath.h"
-#include "platform/forms/Dialogs.h"
-#include "platform/forms/Forms.h"
-#include "platform/forms/Image.h"
-#include "platform/forms/StatusBar.h"
+#include "toolkit/components/WinRoll.h"
+#include "toolkit/core/PathParts.h"
+#include "toolkit/core/SafeMath.h"
+#include "toolkit/forms/Dialogs.h"
+#include "toolkit/forms/Forms.h"
+#include "toolkit/forms/Image.h"
+#include "toolkit/forms/StatusBar.h"
 
 #include <QMdiSubWindow>
 #include <exception>

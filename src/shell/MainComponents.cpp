@@ -1,15 +1,15 @@
 // Building the main window's menus, toolbars, status bar and system menus.
 
-#include "platform/help/HelpContext.h"
+#include "toolkit/help/HelpContext.h"
 #include "shell/Main.h"
 
-#include "platform/components/SysHot.h"
-#include "platform/components/WinRoll.h"
-#include "platform/forms/FileDialogs.h"
-#include "platform/forms/Forms.h"
-#include "platform/forms/StatusBar.h"
-#include "platform/forms/SystemMenu.h"
-#include "platform/toolbars/XToolBar.h"
+#include "toolkit/components/SysHot.h"
+#include "toolkit/components/WinRoll.h"
+#include "toolkit/forms/FileDialogs.h"
+#include "toolkit/forms/Forms.h"
+#include "toolkit/forms/StatusBar.h"
+#include "toolkit/forms/SystemMenu.h"
+#include "toolkit/toolbars/XToolBar.h"
 #include "resources/Glyphs.h"
 
 #include <QAction>

@@ -3,8 +3,8 @@
 #include "shell/Main.h"
 
 #include "dialogs/Showcfg.h"
-#include "platform/forms/StatusBar.h"
-#include "platform/toolbars/XToolBar.h"
+#include "toolkit/forms/StatusBar.h"
+#include "toolkit/toolbars/XToolBar.h"
 
 #include <QCheckBox>
 

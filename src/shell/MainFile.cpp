@@ -3,13 +3,13 @@
 #include "shell/Main.h"
 
 #include "capture/IDlgUt.h"
-#include "platform/core/Exceptions.h"
-#include "platform/core/PathParts.h"
-#include "platform/core/SafeMath.h"
-#include "platform/forms/Dialogs.h"
-#include "platform/forms/FileDialogs.h"
-#include "platform/forms/Image.h"
-#include "platform/forms/StatusBar.h"
+#include "toolkit/core/Exceptions.h"
+#include "toolkit/core/PathParts.h"
+#include "toolkit/core/SafeMath.h"
+#include "toolkit/forms/Dialogs.h"
+#include "toolkit/forms/FileDialogs.h"
+#include "toolkit/forms/Image.h"
+#include "toolkit/forms/StatusBar.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -4,8 +4,8 @@
 
 #include "dialogs/About.h"
 #include "dialogs/CompDlg.h"
-#include "platform/forms/Forms.h"
-#include "platform/help/HelpViewer.h"
+#include "toolkit/forms/Forms.h"
+#include "toolkit/help/HelpViewer.h"
 
 namespace snap {
 

@@ -2,10 +2,10 @@
 
 #include "shell/Main.h"
 
-#include "platform/core/Exceptions.h"
-#include "platform/forms/Forms.h"
-#include "platform/forms/Image.h"
-#include "platform/forms/Printers.h"
+#include "toolkit/core/Exceptions.h"
+#include "toolkit/forms/Forms.h"
+#include "toolkit/forms/Image.h"
+#include "toolkit/forms/Printers.h"
 
 #include <QPainter>
 #include <QPrinter>

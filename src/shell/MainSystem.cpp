@@ -2,8 +2,8 @@
 
 #include "shell/Main.h"
 
-#include "platform/forms/Forms.h"
-#include "platform/forms/SystemMenu.h"
+#include "toolkit/forms/Forms.h"
+#include "toolkit/forms/SystemMenu.h"
 
 namespace snap {
 

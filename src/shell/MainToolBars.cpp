@@ -2,7 +2,7 @@
 
 #include "shell/Main.h"
 
-#include "platform/toolbars/XToolBar.h"
+#include "toolkit/toolbars/XToolBar.h"
 
 #include <QAction>
 

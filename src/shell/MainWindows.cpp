@@ -2,9 +2,9 @@
 
 #include "shell/Main.h"
 
-#include "platform/core/PathParts.h"
-#include "platform/forms/MdiLayout.h"
-#include "platform/forms/StatusBar.h"
+#include "toolkit/core/PathParts.h"
+#include "toolkit/forms/MdiLayout.h"
+#include "toolkit/forms/StatusBar.h"
 
 #include <QAction>
 #include <QMdiArea>

@@ -7,9 +7,9 @@
 #include "dialogs/Splash.h"
 #include "documents/Iinfo16.h"
 #include "documents/Iinfo256.h"
-#include "platform/forms/Forms.h"
-#include "platform/graphics/Metafile.h"
-#include "platform/help/HelpViewer.h"
+#include "toolkit/forms/Forms.h"
+#include "formats/graphics/Metafile.h"
+#include "toolkit/help/HelpViewer.h"
 #include "platform/x11/X11Services.h"
 #include "shell/Main.h"
 

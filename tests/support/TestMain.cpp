@@ -1,6 +1,6 @@
 // GoogleTest main with a QApplication on the platform the test program was built for.
 
-#include "platform/toolbars/Registry.h"
+#include "toolkit/toolbars/Registry.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

@@ -4,12 +4,12 @@
 // and the message and file dialog seams installed.
 
 #include "capture/IDlgUt.h"
-#include "platform/forms/Dialogs.h"
-#include "platform/forms/FileDialogs.h"
-#include "platform/forms/Forms.h"
-#include "platform/forms/StatusBar.h"
-#include "platform/services/FakeServices.h"
-#include "platform/toolbars/Registry.h"
+#include "toolkit/forms/Dialogs.h"
+#include "toolkit/forms/FileDialogs.h"
+#include "toolkit/forms/Forms.h"
+#include "toolkit/forms/StatusBar.h"
+#include "support/FakeServices.h"
+#include "toolkit/toolbars/Registry.h"
 #include "shell/Main.h"
 #include "support/TestSupport.h"
 

@@ -3,10 +3,10 @@
 
 #include "MainFormFixture.h"
 
-#include "platform/components/WinRoll.h"
-#include "platform/forms/Image.h"
-#include "platform/forms/SystemMenu.h"
-#include "platform/graphics/Bitmap.h"
+#include "toolkit/components/WinRoll.h"
+#include "toolkit/forms/Image.h"
+#include "toolkit/forms/SystemMenu.h"
+#include "formats/graphics/Bitmap.h"
 
 #include <QMouseEvent>
 #include <QScrollBar>

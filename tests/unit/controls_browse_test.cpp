@@ -1,7 +1,7 @@
 // The folder browser: where it starts, what it reports, what a run leaves in Selection.
 
-#include "platform/controls/BrowseDr.h"
-#include "platform/controls/Spin.h"
+#include "toolkit/controls/BrowseDr.h"
+#include "toolkit/controls/Spin.h"
 #include "support/TestSupport.h"
 
 #include <QAbstractButton>

@@ -1,7 +1,7 @@
 // The spin button: clicks, the held-down repeat and what ends a hold.
 
-#include "platform/controls/Spin.h"
-#include "platform/core/Exceptions.h"
+#include "toolkit/controls/Spin.h"
+#include "toolkit/core/Exceptions.h"
 #include "support/TestSupport.h"
 
 #include <QAbstractButton>

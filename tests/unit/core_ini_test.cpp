@@ -1,7 +1,7 @@
 // TIniFile: reading with defaults, the number forms, and writes that change one line only.
 
-#include "platform/core/Exceptions.h"
-#include "platform/core/IniFiles.h"
+#include "toolkit/core/Exceptions.h"
+#include "toolkit/core/IniFiles.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

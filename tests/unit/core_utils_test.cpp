@@ -1,10 +1,10 @@
 // Path parts, checked arithmetic, integer conversion and atomic file writes.
 
-#include "platform/core/Exceptions.h"
-#include "platform/core/FileUtils.h"
-#include "platform/core/PathParts.h"
-#include "platform/core/SafeMath.h"
-#include "platform/core/SysUtils.h"
+#include "toolkit/core/Exceptions.h"
+#include "toolkit/core/FileUtils.h"
+#include "toolkit/core/PathParts.h"
+#include "toolkit/core/SafeMath.h"
+#include "toolkit/core/SysUtils.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

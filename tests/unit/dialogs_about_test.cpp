@@ -1,7 +1,7 @@
 // The about box: the system texts it forms and when it reads them.
 
 #include "dialogs/About.h"
-#include "platform/services/FakeServices.h"
+#include "support/FakeServices.h"
 
 #include <QLabel>
 #include <QLocale>

@@ -7,8 +7,8 @@
 #include "dialogs/Splash.h"
 #include "documents/Iinfo16.h"
 #include "documents/Iinfo256.h"
-#include "platform/help/HelpContext.h"
-#include "platform/services/FakeServices.h"
+#include "toolkit/help/HelpContext.h"
+#include "support/FakeServices.h"
 
 #include <QAbstractButton>
 #include <QAccessible>

@@ -1,7 +1,7 @@
 // The help window: topics of every help context, the contents, a missing file, and that it
 // loads nothing from outside the help file's folder.
 
-#include "platform/help/HelpViewer.h"
+#include "toolkit/help/HelpViewer.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QDialog>

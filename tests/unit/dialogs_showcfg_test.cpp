@@ -4,9 +4,9 @@
 #include "MainFormFixture.h"
 
 #include "dialogs/Showcfg.h"
-#include "platform/controls/BrowseDr.h"
-#include "platform/controls/Spin.h"
-#include "platform/toolbars/XToolBar.h"
+#include "toolkit/controls/BrowseDr.h"
+#include "toolkit/controls/Spin.h"
+#include "toolkit/toolbars/XToolBar.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

@@ -1,9 +1,9 @@
 // The DIB decoder and the BMP reader and writer: fixtures built here with known pixels, the
 // sample corpus, truncations and hostile headers.
 
-#include "platform/core/Exceptions.h"
-#include "platform/dib/Bmp.h"
-#include "platform/dib/Dib.h"
+#include "toolkit/core/Exceptions.h"
+#include "formats/dib/Bmp.h"
+#include "formats/dib/Dib.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,8 +3,8 @@
 
 #include "MainFormFixture.h"
 
-#include "platform/forms/Image.h"
-#include "platform/graphics/Graphics.h"
+#include "toolkit/forms/Image.h"
+#include "formats/graphics/Graphics.h"
 
 #include <QDir>
 #include <QMenu>

@@ -3,9 +3,9 @@
 
 #include "MainFormFixture.h"
 
-#include "platform/forms/Image.h"
-#include "platform/forms/Printers.h"
-#include "platform/graphics/Bitmap.h"
+#include "toolkit/forms/Image.h"
+#include "toolkit/forms/Printers.h"
+#include "formats/graphics/Bitmap.h"
 
 #include <QClipboard>
 #include <QDir>

@@ -8,8 +8,8 @@
 #include <QPdfWriter>
 #include <gtest/gtest.h>
 
-#include "platform/core/Exceptions.h"
-#include "platform/graphics/Metafile.h"
+#include "toolkit/core/Exceptions.h"
+#include "formats/graphics/Metafile.h"
 
 using snap::TMetafile;
 
@@ -452,7 +452,7 @@ TEST(Metafile, ClipboardCarriesEmfAndAnImage)
 
 // ---- pictures and clipboard data
 
-#include "platform/graphics/Clipboard.h"
+#include "formats/graphics/Clipboard.h"
 
 TEST(Metafile, PicturesOpenMetafilesAndPasteThemAsEmf)
 {

@@ -1,6 +1,6 @@
 // Rulers: where the graduations and numbers fall, and what the strips look like.
 
-#include "platform/rulers/RulerU.h"
+#include "toolkit/rulers/RulerU.h"
 
 #include <QFontMetrics>
 #include <QImage>

@@ -1,10 +1,10 @@
 // The main window: menus, command state, hints, settings, system menus, sizing, waits, exit.
 
 #include "MainFormFixture.h"
-#include "platform/help/HelpContext.h"
+#include "toolkit/help/HelpContext.h"
 
-#include "platform/forms/SystemMenu.h"
-#include "platform/toolbars/XToolBar.h"
+#include "toolkit/forms/SystemMenu.h"
+#include "toolkit/toolbars/XToolBar.h"
 
 #include <QAccessible>
 #include <QCloseEvent>

@@ -9,7 +9,7 @@
 #include "dialogs/Splash.h"
 #include "documents/Iinfo16.h"
 #include "documents/Iinfo256.h"
-#include "platform/help/HelpViewer.h"
+#include "toolkit/help/HelpViewer.h"
 #include "shell/Program.h"
 
 #include <QTimer>

@@ -3,9 +3,9 @@
 
 #include "MainFormFixture.h"
 
-#include "platform/toolbars/MainWindowState.h"
-#include "platform/toolbars/Registry.h"
-#include "platform/toolbars/XToolBar.h"
+#include "toolkit/toolbars/MainWindowState.h"
+#include "toolkit/toolbars/Registry.h"
+#include "toolkit/toolbars/XToolBar.h"
 
 #include <QMainWindow>
 #include <QMouseEvent>

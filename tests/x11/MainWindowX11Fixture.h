@@ -6,8 +6,8 @@
 #include "X11TestSupport.h"
 
 #include "capture/IDlgUt.h"
-#include "platform/forms/Dialogs.h"
-#include "platform/forms/Forms.h"
+#include "toolkit/forms/Dialogs.h"
+#include "toolkit/forms/Forms.h"
 #include "platform/x11/X11Services.h"
 #include "shell/Main.h"
 

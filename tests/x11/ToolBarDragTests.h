@@ -7,10 +7,10 @@
 #include "X11TestSupport.h"
 
 #include "capture/IDlgUt.h"
-#include "platform/forms/Dialogs.h"
-#include "platform/forms/Forms.h"
-#include "platform/toolbars/Registry.h"
-#include "platform/toolbars/XToolBar.h"
+#include "toolkit/forms/Dialogs.h"
+#include "toolkit/forms/Forms.h"
+#include "toolkit/toolbars/Registry.h"
+#include "toolkit/toolbars/XToolBar.h"
 #include "platform/x11/X11Services.h"
 #include "shell/Main.h"
 

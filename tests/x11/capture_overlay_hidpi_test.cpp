@@ -4,8 +4,8 @@
 #include "X11TestSupport.h"
 
 #include "capture/capture2.h"
-#include "platform/forms/Dialogs.h"
-#include "platform/forms/Forms.h"
+#include "toolkit/forms/Dialogs.h"
+#include "toolkit/forms/Forms.h"
 #include "platform/x11/X11ScreenReader.h"
 
 #include <QTimer>

@@ -5,8 +5,8 @@
 
 #include "capture/capture2.h"
 #include "capture/capture3.h"
-#include "platform/forms/Dialogs.h"
-#include "platform/forms/Forms.h"
+#include "toolkit/forms/Dialogs.h"
+#include "toolkit/forms/Forms.h"
 #include "platform/x11/X11ScreenReader.h"
 #include "platform/x11/X11WindowManager.h"
 

@@ -6,8 +6,8 @@
 #include "capture/capture2.h"
 #include "capture/capture3.h"
 #include "capture/capture4.h"
-#include "platform/forms/Dialogs.h"
-#include "platform/forms/Forms.h"
+#include "toolkit/forms/Dialogs.h"
+#include "toolkit/forms/Forms.h"
 #include "platform/x11/X11ScreenReader.h"
 
 #include <QDir>

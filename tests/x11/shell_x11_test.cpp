@@ -4,11 +4,11 @@
 #include "MainWindowX11Fixture.h"
 
 #include "capture/IDlgUt.h"
-#include "platform/forms/Dialogs.h"
-#include "platform/forms/Forms.h"
-#include "platform/forms/Image.h"
-#include "platform/forms/SystemMenu.h"
-#include "platform/graphics/Bitmap.h"
+#include "toolkit/forms/Dialogs.h"
+#include "toolkit/forms/Forms.h"
+#include "toolkit/forms/Image.h"
+#include "toolkit/forms/SystemMenu.h"
+#include "formats/graphics/Bitmap.h"
 #include "platform/x11/X11Services.h"
 #include "shell/Main.h"
 

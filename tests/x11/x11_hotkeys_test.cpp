@@ -3,7 +3,7 @@
 
 #include "X11TestSupport.h"
 
-#include "platform/components/SysHot.h"
+#include "toolkit/components/SysHot.h"
 #include "platform/x11/X11HotKeys.h"
 
 #include <QList>

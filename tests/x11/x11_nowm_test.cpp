@@ -3,7 +3,7 @@
 
 #include "X11TestSupport.h"
 
-#include "platform/components/WinRoll.h"
+#include "toolkit/components/WinRoll.h"
 #include "platform/x11/X11WindowLocator.h"
 #include "platform/x11/X11WindowManager.h"
 

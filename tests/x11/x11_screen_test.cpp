@@ -2,7 +2,7 @@
 
 #include "X11TestSupport.h"
 
-#include "platform/core/Exceptions.h"
+#include "toolkit/core/Exceptions.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11DisplayInfo.h"
 #include "platform/x11/X11ScreenReader.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 // One small interface per service the program needs from the window system. The X11
-// implementations live in platform/x11, the fakes used by the offscreen tests in FakeServices.h.
+// implementations live in platform/x11, the fakes used by the tests in tests/support/FakeServices.h.
 
 #include <QImage>
 #include <QObject>

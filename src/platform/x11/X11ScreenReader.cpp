@@ -1,6 +1,6 @@
 #include "platform/x11/X11ScreenReader.h"
 
-#include "platform/core/Exceptions.h"
+#include "toolkit/core/Exceptions.h"
 #include "platform/x11/X11Connection.h"
 
 #include <QCoreApplication>

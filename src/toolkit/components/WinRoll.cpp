@@ -1,0 +1,137 @@
+#include "toolkit/components/WinRoll.h"
+
+#include <QEvent>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QStyle>
+#include <QToolButton>
+
+namespace snap {
+
+TWinRoller::TWinRoller(QMainWindow* owner, std::shared_ptr<IWindowManager> windowManager)
+    : QObject(owner), owner_(owner), wm_(std::move(windowManager))
+{
+    button_ = new QToolButton(owner->menuBar());
+    button_->setAutoRaise(true);
+    button_->setFocusPolicy(Qt::NoFocus);
+    connect(button_, &QToolButton::clicked, this, &TWinRoller::Toggle);
+    owner->menuBar()->setCornerWidget(button_, Qt::TopRightCorner);
+    if (wm_)
+        connect(wm_.get(), &IWindowManager::ShadeChanged, this, [this](QWidget* window, bool on) {
+            if (window == owner_.data() && !shrunk_ && on != roller_)
+                Changed(on);
+        });
+    UpdateButton();
+    // Shading by the user counts from the start: watch as soon as the native window exists.
+    if (owner->testAttribute(Qt::WA_WState_Created))
+        Watch();
+    else
+        owner->installEventFilter(this);
+}
+
+void TWinRoller::Watch()
+{
+    if (watching_ || !wm_ || !owner_)
+        return;
+    watching_ = true;
+    wm_->WatchShade(owner_);
+}
+
+bool TWinRoller::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == owner_.data() && event->type() == QEvent::Show) {
+        owner_->removeEventFilter(this);
+        Watch();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+TWinRoller::~TWinRoller()
+{
+    if (button_ && owner_ && owner_->menuBar()->cornerWidget(Qt::TopRightCorner) == button_)
+        owner_->menuBar()->setCornerWidget(nullptr, Qt::TopRightCorner);
+    delete button_.data();
+}
+
+void TWinRoller::SetEnabled(bool enabled)
+{
+    if (enabled == enabled_)
+        return;
+    if (!enabled && roller_)
+        SetRoller(false);
+    enabled_ = enabled;
+    if (button_)
+        button_->setVisible(enabled);
+}
+
+void TWinRoller::SetRoller(bool rolled)
+{
+    if (!owner_ || rolled == roller_ || (rolled && !enabled_))
+        return;
+    Watch();
+    if (rolled) {
+        if (!wm_ || !wm_->SetShaded(owner_, true))
+            Shrink();
+    } else if (shrunk_) {
+        Unshrink();
+    } else if (wm_) {
+        wm_->SetShaded(owner_, false);
+    }
+    Changed(rolled);
+}
+
+void TWinRoller::Changed(bool rolled)
+{
+    roller_ = rolled;
+    UpdateButton();
+    if (OnRoller)
+        OnRoller(rolled ? 1 : 0);
+}
+
+void TWinRoller::Shrink()
+{
+    QMainWindow* w = owner_;
+    savedGeometry_ = w->geometry();
+    savedMinimum_ = w->minimumSize();
+    savedMaximum_ = w->maximumSize();
+    hidden_.clear();
+    // Everything but the menu bar goes; floating toolbars are windows of their own and stay.
+    for (QObject* child : w->children()) {
+        auto* widget = qobject_cast<QWidget*>(child);
+        if (!widget || widget == w->menuBar() || widget->isWindow() || widget->isHidden())
+            continue;
+        widget->hide();
+        hidden_.append(widget);
+    }
+    const int height = w->menuBar()->sizeHint().height();
+    w->setMinimumSize(0, 0);
+    w->setMaximumHeight(height);
+    w->resize(w->width(), height);
+    shrunk_ = true;
+}
+
+void TWinRoller::Unshrink()
+{
+    QMainWindow* w = owner_;
+    for (const QPointer<QWidget>& widget : hidden_)
+        if (widget)
+            widget->show();
+    hidden_.clear();
+    w->setMaximumSize(savedMaximum_);
+    w->setMinimumSize(savedMinimum_);
+    w->setGeometry(savedGeometry_);
+    shrunk_ = false;
+}
+
+void TWinRoller::UpdateButton()
+{
+    if (!button_)
+        return;
+    const QString text = roller_ ? tr("Roll down") : tr("Roll up");
+    button_->setIcon(button_->style()->standardIcon(roller_ ? QStyle::SP_TitleBarUnshadeButton
+                                                            : QStyle::SP_TitleBarShadeButton));
+    button_->setToolTip(text);
+    button_->setAccessibleName(text);
+}
+
+} // namespace snap

@@ -1,0 +1,373 @@
+#include "toolkit/core/IniFiles.h"
+
+#include "toolkit/core/Exceptions.h"
+#include "toolkit/core/FileUtils.h"
+#include "toolkit/core/SysUtils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+#include <optional>
+#include <vector>
+
+namespace snap {
+
+namespace {
+
+// A settings file is a few hundred bytes; anything beyond this is not ours to load into memory
+// (and not ours to rewrite, since we could not have read all of it).
+constexpr qsizetype MaxFileSize = 1024 * 1024;
+// The profile functions hand back at most this many characters of a value.
+constexpr qsizetype MaxValueLength = 1023;
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool IsBlank(QChar c)
+{
+    return c.unicode() < 0x80 && IsBlank(static_cast<char>(c.unicode()));
+}
+
+QByteArrayView Trimmed(QByteArrayView s)
+{
+    qsizetype b = 0;
+    qsizetype e = s.size();
+    while (b < e && IsBlank(s[b]))
+        ++b;
+    while (e > b && IsBlank(s[e - 1]))
+        --e;
+    return s.sliced(b, e - b);
+}
+
+QString TrimmedArg(const QString& s)
+{
+    qsizetype b = 0;
+    qsizetype e = s.size();
+    while (b < e && IsBlank(s[b]))
+        ++b;
+    while (e > b && IsBlank(s[e - 1]))
+        --e;
+    return s.sliced(b, e - b);
+}
+
+// Text of the file in whatever encoding it came: UTF-8 when it is valid UTF-8 (what we write),
+// otherwise Latin-1, which maps every byte to a character and so never fails.
+QString Decode(QByteArrayView bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError())
+        return QString::fromLatin1(bytes);
+    return text;
+}
+
+char16_t FoldAscii(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
+}
+
+// A section or key name as looked for, with its UTF-8 bytes for the common all-ASCII case: a
+// non-ASCII byte of the file then decodes to a non-ASCII character whatever the encoding, so
+// comparing bytes gives the same answer without decoding every line.
+struct Name {
+    explicit Name(const QString& s) : text(s), utf8(s.toUtf8()), ascii(utf8.size() == s.size()) {}
+    QString text;
+    QByteArray utf8;
+    bool ascii;
+};
+
+bool SameName(QByteArrayView inFile, const Name& wanted)
+{
+    if (wanted.ascii) {
+        if (inFile.size() != wanted.utf8.size())
+            return false;
+        for (qsizetype i = 0; i < inFile.size(); ++i)
+            if (FoldAscii(static_cast<unsigned char>(inFile[i])) !=
+                FoldAscii(static_cast<unsigned char>(wanted.utf8[i])))
+                return false;
+        return true;
+    }
+    const QString a = Decode(inFile);
+    if (a.size() != wanted.text.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (FoldAscii(a[i].unicode()) != FoldAscii(wanted.text[i].unicode()))
+            return false;
+    return true;
+}
+
+enum class LineKind { Blank, Section, Key, Other };
+
+struct Line {
+    qsizetype start = 0;  // offset of the line in the file
+    qsizetype length = 0; // without the line break
+    qsizetype breakLength = 0;
+    LineKind kind = LineKind::Other;
+    QByteArrayView name;  // section or key name, trimmed
+    QByteArrayView value; // after the first "=", trimmed
+};
+
+struct Document {
+    QByteArray data;
+    std::vector<Line> lines;
+    QByteArray lineBreak = "\n";
+};
+
+Line ParseLine(const QByteArray& data, qsizetype start, qsizetype end)
+{
+    Line line;
+    line.start = start;
+    qsizetype contentEnd = end;
+    if (contentEnd > start && data[contentEnd - 1] == '\n')
+        --contentEnd;
+    if (contentEnd > start && data[contentEnd - 1] == '\r')
+        --contentEnd;
+    line.length = contentEnd - start;
+    line.breakLength = end - contentEnd;
+
+    QByteArrayView content(data.constData() + start, line.length);
+    if (start == 0 && content.startsWith("\xEF\xBB\xBF"))
+        content = content.sliced(3);
+    content = Trimmed(content);
+    if (content.isEmpty()) {
+        line.kind = LineKind::Blank;
+    } else if (content.front() == '[') {
+        const qsizetype close = content.lastIndexOf(']');
+        if (close > 0) {
+            line.kind = LineKind::Section;
+            line.name = Trimmed(content.sliced(1, close - 1));
+        }
+    } else if (content.front() != ';') {
+        const qsizetype eq = content.indexOf('=');
+        if (eq > 0) {
+            line.name = Trimmed(content.first(eq));
+            line.value = Trimmed(content.sliced(eq + 1));
+            if (!line.name.isEmpty())
+                line.kind = LineKind::Key;
+        }
+    }
+    return line;
+}
+
+void Parse(Document& doc)
+{
+    const QByteArray& data = doc.data;
+    qsizetype start = 0;
+    bool breakChosen = false;
+    while (start < data.size()) {
+        qsizetype nl = data.indexOf('\n', start);
+        const qsizetype end = nl < 0 ? data.size() : nl + 1;
+        doc.lines.push_back(ParseLine(data, start, end));
+        if (!breakChosen && nl >= 0) {
+            // New lines follow the file's own convention, judged by its first line break.
+            doc.lineBreak = nl > 0 && data[nl - 1] == '\r' ? "\r\n" : "\n";
+            breakChosen = true;
+        }
+        start = end;
+    }
+}
+
+enum class LoadResult { Loaded, Missing, Unreadable };
+
+// Reads at most MaxFileSize bytes. Anything that is not a plain file we could read whole (a
+// folder, a pipe that would block, a file too big, a file we may not read) is Unreadable.
+LoadResult Load(const QString& fileName, Document& doc)
+{
+    const QFileInfo info(fileName);
+    if (!info.exists())
+        return info.isSymLink() ? LoadResult::Unreadable : LoadResult::Missing;
+    if (!info.isFile() || info.size() > MaxFileSize)
+        return LoadResult::Unreadable;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return LoadResult::Unreadable;
+    doc.data = file.read(MaxFileSize + 1);
+    if (doc.data.size() > MaxFileSize || file.error() != QFileDevice::NoError)
+        return LoadResult::Unreadable;
+    Parse(doc);
+    return LoadResult::Loaded;
+}
+
+// The first section of that name, as the profile functions do with duplicates: index of its
+// header line and one past its last line.
+std::optional<std::pair<size_t, size_t>> FindSection(const Document& doc, const Name& section)
+{
+    for (size_t i = 0; i < doc.lines.size(); ++i) {
+        const Line& line = doc.lines[i];
+        if (line.kind != LineKind::Section || !SameName(line.name, section))
+            continue;
+        size_t end = i + 1;
+        while (end < doc.lines.size() && doc.lines[end].kind != LineKind::Section)
+            ++end;
+        return std::make_pair(i, end);
+    }
+    return std::nullopt;
+}
+
+std::optional<size_t> FindKey(const Document& doc, std::pair<size_t, size_t> range, const Name& key)
+{
+    for (size_t i = range.first + 1; i < range.second; ++i) {
+        const Line& line = doc.lines[i];
+        if (line.kind == LineKind::Key && SameName(line.name, key))
+            return i;
+    }
+    return std::nullopt;
+}
+
+bool IsQuote(char c)
+{
+    return c == '"' || c == '\'';
+}
+
+QString ValueText(QByteArrayView raw)
+{
+    if (raw.size() >= 2 && IsQuote(raw.front()) && raw.back() == raw.front())
+        raw = raw.sliced(1, raw.size() - 2);
+    QString text = Decode(raw);
+    if (text.size() > MaxValueLength) {
+        // Cut by characters, never inside a surrogate pair.
+        qsizetype cut = 0;
+        for (qsizetype chars = 0; chars < MaxValueLength && cut < text.size(); ++chars)
+            cut += text[cut].isHighSurrogate() && cut + 1 < text.size() ? 2 : 1;
+        text.truncate(cut);
+    }
+    return text;
+}
+
+bool HasLineBreakOrNul(const QString& s)
+{
+    for (const QChar c : s)
+        if (c == u'\n' || c == u'\r' || c == u'\0')
+            return true;
+    return false;
+}
+
+bool ValidSection(const QString& section)
+{
+    return !section.isEmpty() && !HasLineBreakOrNul(section) && !section.contains(u']');
+}
+
+bool ValidKey(const QString& key)
+{
+    return !key.isEmpty() && !HasLineBreakOrNul(key) && !key.contains(u'=') &&
+           !key.startsWith(u'[') && !key.startsWith(u';');
+}
+
+// The value as it goes into the file. Reading trims blanks and strips one pair of matching
+// quotes, so a value that would lose either is written inside double quotes to come back as it
+// was; every other value is written unchanged.
+QByteArray EncodeValue(const QString& value)
+{
+    QByteArray bytes = value.toUtf8();
+    const bool edgeBlank = !value.isEmpty() && (IsBlank(value.front()) || IsBlank(value.back()));
+    const bool quoted =
+        bytes.size() >= 2 && IsQuote(bytes.front()) && bytes.back() == bytes.front();
+    if (edgeBlank || quoted)
+        bytes = '"' + bytes + '"';
+    return bytes;
+}
+
+QString FullPath(const QString& fileName)
+{
+    return QDir::isAbsolutePath(fileName) ? fileName : QFileInfo(fileName).absoluteFilePath();
+}
+
+} // namespace
+
+TIniFile::TIniFile(QString fileName) : fileName_(std::move(fileName)) {}
+
+QString TIniFile::ReadString(const QString& section, const QString& key, const QString& def) const
+{
+    Document doc;
+    if (Load(fileName_, doc) != LoadResult::Loaded)
+        return def;
+    const auto range = FindSection(doc, Name(TrimmedArg(section)));
+    if (!range)
+        return def;
+    const auto at = FindKey(doc, *range, Name(TrimmedArg(key)));
+    if (!at)
+        return def;
+    return ValueText(doc.lines[*at].value);
+}
+
+std::int32_t TIniFile::ReadInteger(const QString& section, const QString& key,
+                                   std::int32_t def) const
+{
+    QString text = ReadString(section, key, QString());
+    if (text.size() > 2 && text[0] == u'0' && (text[1] == u'x' || text[1] == u'X'))
+        text = QLatin1Char('$') + text.mid(2);
+    // Numbers beyond 32 bits, hexadecimal ones included, are no number: the default applies.
+    std::int32_t value = 0;
+    return TryStrToInt(text, value) ? value : def;
+}
+
+bool TIniFile::ReadBool(const QString& section, const QString& key, bool def) const
+{
+    return ReadInteger(section, key, def ? 1 : 0) != 0;
+}
+
+void TIniFile::WriteString(const QString& section, const QString& key, const QString& value)
+{
+    const QString sectionName = TrimmedArg(section);
+    const QString keyName = TrimmedArg(key);
+    // A line break in any part would let the caller add lines of its own to the file: refuse.
+    if (!ValidSection(sectionName) || !ValidKey(keyName) || HasLineBreakOrNul(value))
+        throw EIniFileException(FullPath(fileName_));
+
+    Document doc;
+    if (Load(fileName_, doc) == LoadResult::Unreadable)
+        throw EIniFileException(FullPath(fileName_));
+
+    const QByteArray keyLine = keyName.toUtf8() + '=' + EncodeValue(value);
+    QByteArray out;
+    const auto range = FindSection(doc, Name(sectionName));
+    if (!range) {
+        out = doc.data;
+        if (!doc.lines.empty()) {
+            if (doc.lines.back().breakLength == 0)
+                out += doc.lineBreak;
+            if (doc.lines.back().kind != LineKind::Blank)
+                out += doc.lineBreak;
+        }
+        out += '[' + sectionName.toUtf8() + ']' + doc.lineBreak + keyLine + doc.lineBreak;
+    } else if (const auto at = FindKey(doc, *range, Name(keyName))) {
+        const Line& line = doc.lines[*at];
+        out = doc.data;
+        out.replace(line.start, line.length, keyLine);
+        if (line.breakLength == 0)
+            out += doc.lineBreak;
+    } else {
+        // After the section's last line that is not blank, so blank lines stay between sections.
+        size_t last = range->second - 1;
+        while (last > range->first && doc.lines[last].kind == LineKind::Blank)
+            --last;
+        const Line& line = doc.lines[last];
+        const qsizetype insertAt = line.start + line.length + line.breakLength;
+        QByteArray insert = keyLine + doc.lineBreak;
+        if (line.breakLength == 0)
+            insert.prepend(doc.lineBreak);
+        out = doc.data;
+        out.insert(insertAt, insert);
+    }
+
+    // Never write a file that the next reading would refuse as too big.
+    if (out.size() > MaxFileSize || !TryWriteFileAtomic(fileName_, out))
+        throw EIniFileException(FullPath(fileName_));
+}
+
+void TIniFile::WriteInteger(const QString& section, const QString& key, std::int32_t value)
+{
+    WriteString(section, key, QString::number(value));
+}
+
+void TIniFile::WriteBool(const QString& section, const QString& key, bool value)
+{
+    WriteString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+} // namespace snap

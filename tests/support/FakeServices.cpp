@@ -1,0 +1,92 @@
+#include "support/FakeServices.h"
+
+#include "toolkit/core/Exceptions.h"
+
+#include <QPainter>
+
+namespace snap {
+
+QImage TFakeScreenReader::Grab(const QRect& r)
+{
+    grabs.append(r);
+    if (!failWith.isEmpty())
+        throw Exception(failWith);
+    QImage out(r.size(), image.format());
+    out.fill(Qt::black);
+    const QRect onScreen = r.intersected(image.rect());
+    if (!onScreen.isEmpty()) {
+        QPainter p(&out);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(onScreen.topLeft() - r.topLeft(), image, onScreen);
+    }
+    return out;
+}
+
+std::uintptr_t TFakeWindowLocator::WindowFromPoint(const QPoint& p)
+{
+    for (auto it = windows.cbegin(); it != windows.cend(); ++it)
+        if (it.value().contains(p))
+            return it.key();
+    return 0;
+}
+
+bool TFakeHotKeyService::Register(int index, int qtKey)
+{
+    if (heldElsewhere.contains(qtKey))
+        return false;
+    registered.insert(index, qtKey);
+    return true;
+}
+
+void TFakeHotKeyService::Press(int qtKey)
+{
+    for (auto it = registered.cbegin(); it != registered.cend(); ++it)
+        if (it.value() == qtKey) {
+            emit HotKey(it.key());
+            return;
+        }
+}
+
+void TFakeWindowManager::SetStayOnTop(QWidget* window, bool top)
+{
+    ++stayOnTopCalls;
+    if (top)
+        onTop.insert(window);
+    else
+        onTop.remove(window);
+}
+
+bool TFakeWindowManager::SetShaded(QWidget* window, bool shaded)
+{
+    if (shaded == shadedSet.contains(window))
+        return true;
+    if (shaded)
+        shadedSet.insert(window);
+    else
+        shadedSet.remove(window);
+    emit ShadeChanged(window, shaded);
+    return true;
+}
+
+void TFakeWindowManager::UserShade(QWidget* window, bool shaded)
+{
+    SetShaded(window, shaded);
+}
+
+TFakeServices::TFakeServices()
+    : screen(std::make_shared<TFakeScreenReader>()),
+      locator(std::make_shared<TFakeWindowLocator>()),
+      hotKeys(std::make_shared<TFakeHotKeyService>()),
+      windowManager(std::make_shared<TFakeWindowManager>()),
+      display(std::make_shared<TFakeDisplayInfo>()), system(std::make_shared<TFakeSystemInfo>())
+{
+    screen->image.fill(Qt::darkCyan);
+    services.Screen = screen;
+    services.Locator = locator;
+    services.HotKeys = hotKeys;
+    services.WindowManager = windowManager;
+    services.Display = display;
+    services.System = system;
+}
+
+} // namespace snap
