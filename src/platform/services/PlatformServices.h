@@ -94,8 +94,22 @@ public:
     virtual TSystemFacts Memory() = 0;  // memory fields, read afresh at each call
 };
 
+// The four captures, in menu order.
+enum class TCaptureKind { Desktop = 0, Area = 1, Window = 2, Icon = 3 };
+
+// What this session's services can do. Commands ask before they make a window, so a capture that
+// cannot run here is refused with its reason and leaves nothing behind.
+struct TCapabilities {
+    QString Session = QStringLiteral("x11"); // "x11", "wayland" or "none"
+    bool GlobalHotKeys = true;               // keys work while another program has the focus
+    QString CaptureRefusal[4];               // by TCaptureKind; empty when the capture can run
+    QString Refusal(TCaptureKind kind) const { return CaptureRefusal[static_cast<int>(kind)]; }
+    bool CanCapture(TCaptureKind kind) const { return Refusal(kind).isEmpty(); }
+};
+
 // Every service, handed to the main window at construction.
 struct TPlatformServices {
+    TCapabilities Capabilities;
     std::shared_ptr<IScreenReader> Screen;
     std::shared_ptr<IWindowLocator> Locator;
     std::shared_ptr<IHotKeyService> HotKeys;
