@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   # build
   build-essential cmake ninja-build pkg-config git
-  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6printsupport6 libqt6svg6
+  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6printsupport6 libqt6svg6 qt6-svg-dev
   libgl-dev libegl-dev libxkbcommon-dev
   libxcb1-dev libxcb-shm0-dev libxcb-keysyms1-dev libxcb-icccm4-dev libx11-dev libx11-xcb-dev
   # style and fuzzing
@@ -15,6 +15,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth openbox xdotool xclip x11-utils x11-xserver-utils imagemagick
   poppler-utils ghostscript cups cups-client cups-filters e2fsprogs
+  desktop-file-utils appstream
   maim scrot hyperfine
   # runtime: fonts metric-compatible with Arial, accessibility bus
   fonts-liberation fonts-liberation2 fonts-dejavu-core fontconfig at-spi2-core dbus-x11

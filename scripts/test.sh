@@ -12,6 +12,9 @@ bash "$here/scripts/build.sh" "$build" || exit 1
 echo "== offscreen tests"
 ctest --test-dir "$build" -L offscreen --output-on-failure -j "$(nproc)" || status=1
 
+echo "== install and uninstall"
+ctest --test-dir "$build" -L '^install$' --output-on-failure || status=1
+
 echo "== X11 tests"
 bash "$here/scripts/run-x11-tests.sh" "$build" || status=1
 

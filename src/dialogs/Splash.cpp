@@ -157,6 +157,12 @@ void TSplashForm::ShowNow()
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
+void TSplashForm::HideForGood()
+{
+    hide();
+    destroy();
+}
+
 void TSplashForm::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);

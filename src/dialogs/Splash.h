@@ -13,6 +13,9 @@ public:
     explicit TSplashForm(QWidget* parent = nullptr);
     // Shows the splash and paints it at once, before the message loop runs.
     void ShowNow();
+    // Hides the splash for the rest of the run. The form lives on, but its native window goes,
+    // so screen readers no longer meet an empty window.
+    void HideForGood();
     // The picture behind the labels: 202 by 253 pixels with a 256-colour palette.
     static QImage Picture();
 

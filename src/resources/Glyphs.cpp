@@ -449,6 +449,31 @@ void DrawProgram(QPainter& p)
     p.drawPolyline(QPolygonF{{r - arm, b}, {r, b}, {r, b - arm}});
 }
 
+// The program icon for 16 and 24 pixels, on a 16-unit grid: the same tile, frame corners and
+// picture, with the lines on whole pixels and the sun and hills left out so it stays crisp.
+void DrawProgramSmall(QPainter& p)
+{
+    QLinearGradient g(0, 0.5, 0, 15.5);
+    g.setColorAt(0, QColor(0x52, 0xa0, 0xec));
+    g.setColorAt(1, QColor(0x1c, 0x58, 0xa6));
+    p.setPen(QPen(QColor(0x15, 0x40, 0x78), 1.0));
+    p.setBrush(g);
+    p.drawRoundedRect(QRectF(0.5, 0.5, 15, 15), 3, 3);
+    p.setPen(Qt::NoPen);
+    p.setBrush(kSky);
+    p.drawRect(QRectF(5, 5, 6, 6));
+    p.setBrush(kGreen);
+    p.drawRect(QRectF(5, 8, 6, 3));
+    QPen white(kPaper, 1.0, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
+    p.setPen(white);
+    p.setBrush(Qt::NoBrush);
+    const qreal l = 2.5, t = 2.5, r = 13.5, b = 13.5, arm = 2;
+    p.drawPolyline(QPolygonF{{l, t + arm}, {l, t}, {l + arm, t}});
+    p.drawPolyline(QPolygonF{{r - arm, t}, {r, t}, {r, t + arm}});
+    p.drawPolyline(QPolygonF{{l, b - arm}, {l, b}, {l + arm, b}});
+    p.drawPolyline(QPolygonF{{r - arm, b}, {r, b}, {r, b - arm}});
+}
+
 using TDraw = void (*)(QPainter&);
 
 struct TGlyphEntry {
@@ -499,6 +524,11 @@ QImage Greyed(QImage image)
 class TPaintedIconEngine : public QIconEngine {
 public:
     TPaintedIconEngine(TDraw draw, qreal designSize) : draw_(draw), designSize_(designSize) {}
+    // small is drawn instead of draw up to smallUpTo pixels, on its own grid of smallDesign units.
+    TPaintedIconEngine(TDraw draw, qreal designSize, TDraw small, qreal smallDesign, int smallUpTo)
+        : draw_(draw), designSize_(designSize), small_(small), smallDesign_(smallDesign),
+          smallUpTo_(smallUpTo)
+    {}
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
     {
@@ -549,7 +579,10 @@ public:
 
     bool isNull() override { return false; }
     QString key() const override { return QStringLiteral("snap-painted"); }
-    QIconEngine* clone() const override { return new TPaintedIconEngine(draw_, designSize_); }
+    QIconEngine* clone() const override
+    {
+        return new TPaintedIconEngine(draw_, designSize_, small_, smallDesign_, smallUpTo_);
+    }
 
     QImage Render(int side, bool disabled) const
     {
@@ -558,8 +591,10 @@ public:
         {
             QPainter p(&image);
             p.setRenderHint(QPainter::Antialiasing);
-            p.scale(side / designSize_, side / designSize_);
-            draw_(p);
+            const bool small = small_ && side <= smallUpTo_;
+            const qreal design = small ? smallDesign_ : designSize_;
+            p.scale(side / design, side / design);
+            (small ? small_ : draw_)(p);
         }
         return disabled ? Greyed(image) : image;
     }
@@ -567,6 +602,9 @@ public:
 private:
     TDraw draw_;
     qreal designSize_;
+    TDraw small_ = nullptr;
+    qreal smallDesign_ = 0;
+    int smallUpTo_ = 0;
     QHash<quint64, QPixmap> cache_;
 };
 
@@ -591,12 +629,12 @@ QStringList GlyphNames()
 
 QIcon ProgramIcon()
 {
-    return QIcon(new TPaintedIconEngine(DrawProgram, 32));
+    return QIcon(new TPaintedIconEngine(DrawProgram, 32, DrawProgramSmall, 16, 24));
 }
 
 QImage RenderProgramIcon(int size)
 {
-    return TPaintedIconEngine(DrawProgram, 32).Render(size, false);
+    return TPaintedIconEngine(DrawProgram, 32, DrawProgramSmall, 16, 24).Render(size, false);
 }
 
 } // namespace snap

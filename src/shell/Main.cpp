@@ -89,6 +89,8 @@ TMainForm::TMainForm(TPlatformServices services, QWidget* parent)
 
     Screen->SetMainForm(this);
     CreateComponents();
+    menuBar()->setAccessibleName(QStringLiteral("Menu bar"));
+    ClientArea->setAccessibleName(QStringLiteral("Image windows"));
     connect(ClientArea, &QMdiArea::subWindowActivated, this, &TMainForm::SubWindowActivated);
     connect(Screen, &TScreen::ActiveFormChanged, this, &TMainForm::ActiveFormChanged);
     Application->Guard([this] { FormCreate(); });

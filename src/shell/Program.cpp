@@ -82,7 +82,7 @@ std::unique_ptr<TProgram> StartProgram(TPlatformServices services)
         program->Created.append(QStringLiteral("ViewModifyDlg"));
     });
 
-    program->Splash->hide();
+    program->Splash->HideForGood();
     return program;
 }
 
@@ -90,6 +90,8 @@ int RunProgram(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Snapholme"));
+    // Names the desktop entry, so a Wayland compositor and the taskbar find the program's icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.quorvellan.snapholme32"));
     QApplication::setQuitOnLastWindowClosed(false);
     if (QGuiApplication::platformName() != QLatin1String("xcb")) {
         std::fprintf(stderr,

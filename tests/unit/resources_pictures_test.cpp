@@ -4,10 +4,12 @@
 #include "resources/Glyphs.h"
 
 #include <QBitmap>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
+#include <QSvgRenderer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -102,42 +104,85 @@ TEST(Glyphs, UnknownNameHasNoPicture)
     EXPECT_TRUE(snap::Glyph("savebtn").isNull());
 }
 
-TEST(ProgramIcon, DrawsAtEverySizeAndMatchesTheInstalledFile)
+// Mean difference per pixel and channel, on a 0-255 scale.
+double MeanDifference(const QImage& a, const QImage& b)
 {
-    const QIcon icon = snap::ProgramIcon();
-    for (int side : {16, 32, 48, 128})
-        EXPECT_EQ(icon.pixmap(side).size(), QSize(side, side));
-
-    const QImage drawn = snap::RenderProgramIcon(128).convertToFormat(QImage::Format_ARGB32);
-    const QString installed = QStringLiteral(SNAP_SOURCE_DIR "/src/resources/snapholme32.png");
-    if (const QByteArray out = qgetenv("SNAP_WRITE_PROGRAM_ICON"); !out.isEmpty()) {
-        ASSERT_TRUE(drawn.save(QString::fromLocal8Bit(out)));
-    }
-    QImage file(installed);
-    ASSERT_FALSE(file.isNull()) << "missing " << installed.toStdString();
-    file = file.convertToFormat(QImage::Format_ARGB32);
-    ASSERT_EQ(file.size(), QSize(128, 128));
-    // the committed file is made from this drawing; allow for rasteriser rounding only
     qint64 difference = 0;
-    for (int y = 0; y < 128; ++y) {
-        for (int x = 0; x < 128; ++x) {
-            const QRgb a = drawn.pixel(x, y), b = file.pixel(x, y);
-            difference += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
-                          std::abs(qBlue(a) - qBlue(b)) + std::abs(qAlpha(a) - qAlpha(b));
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            difference += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
+                          std::abs(qBlue(p) - qBlue(q)) + std::abs(qAlpha(p) - qAlpha(q));
         }
     }
-    EXPECT_LT(difference / (128 * 128), 2);
+    return double(difference) / (4.0 * a.width() * a.height());
 }
 
-TEST(DesktopEntry, NamesTheProgramAndItsIcon)
+QImage InstalledIcon(int side)
 {
-    QFile f(QStringLiteral(SNAP_SOURCE_DIR "/src/resources/snapholme32.desktop"));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly | QIODevice::Text));
-    const QStringList lines = QString::fromUtf8(f.readAll()).split('\n');
-    EXPECT_EQ(lines.value(0), "[Desktop Entry]");
-    for (const char* line : {"Type=Application", "Name=Snapholme32 Lite", "Exec=snapholme32",
-                             "Icon=snapholme32", "Categories=Graphics;Utility;"})
-        EXPECT_TRUE(lines.contains(line)) << line;
+    return QImage(
+               QStringLiteral(SNAP_SOURCE_DIR "/src/resources/icons/%1/snapholme32.png").arg(side))
+        .convertToFormat(QImage::Format_ARGB32);
+}
+
+// The installed icons are made from the program's own drawing (the window and the tray use it),
+// one file per hicolor size; SNAP_WRITE_PROGRAM_ICONS=1 writes them anew.
+TEST(ProgramIcon, InstalledFilesAreTheDrawingAtEverySize)
+{
+    const QIcon icon = snap::ProgramIcon();
+    const bool write = !qgetenv("SNAP_WRITE_PROGRAM_ICONS").isEmpty();
+    for (int side : {16, 24, 32, 48, 64, 128, 256}) {
+        SCOPED_TRACE(side);
+        EXPECT_EQ(icon.pixmap(side).size(), QSize(side, side));
+        const QImage drawn = snap::RenderProgramIcon(side).convertToFormat(QImage::Format_ARGB32);
+        if (write) {
+            const QString dir = QStringLiteral(SNAP_SOURCE_DIR "/src/resources/icons/%1").arg(side);
+            QDir().mkpath(dir);
+            ASSERT_TRUE(drawn.save(dir + QStringLiteral("/snapholme32.png")));
+        }
+        const QImage file = InstalledIcon(side);
+        ASSERT_EQ(file.size(), QSize(side, side));
+        EXPECT_LT(MeanDifference(drawn, file), 0.5);
+    }
+}
+
+// The small sizes are drawn for their grid, not the large drawing scaled down: their frame
+// corners are whole opaque white pixels, which a scaled-down drawing smears into grey.
+TEST(ProgramIcon, SmallSizesAreDrawnOnWholePixels)
+{
+    auto whitePixels = [](const QImage& img) {
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                n += img.pixel(x, y) == qRgba(255, 255, 255, 255);
+        return n;
+    };
+    for (int side : {16, 24}) {
+        SCOPED_TRACE(side);
+        const QImage drawn = snap::RenderProgramIcon(side).convertToFormat(QImage::Format_ARGB32);
+        const QImage scaled =
+            snap::RenderProgramIcon(256)
+                .scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                .convertToFormat(QImage::Format_ARGB32);
+        EXPECT_GE(whitePixels(drawn), side / 2);
+        EXPECT_GT(whitePixels(drawn), 2 * whitePixels(scaled));
+    }
+}
+
+// The scalable icon is the same design as the drawing.
+TEST(ProgramIcon, ScalableFileIsTheSameDesign)
+{
+    QSvgRenderer svg(QStringLiteral(SNAP_SOURCE_DIR "/src/resources/icons/snapholme32.svg"));
+    ASSERT_TRUE(svg.isValid());
+    QImage rendered(128, 128, QImage::Format_ARGB32_Premultiplied);
+    rendered.fill(Qt::transparent);
+    {
+        QPainter p(&rendered);
+        p.setRenderHint(QPainter::Antialiasing);
+        svg.render(&p, QRectF(0, 0, 128, 128));
+    }
+    EXPECT_LT(MeanDifference(rendered.convertToFormat(QImage::Format_ARGB32), InstalledIcon(128)),
+              3.0);
 }
 
 bool IsSet(const QImage& mono, int x, int y)

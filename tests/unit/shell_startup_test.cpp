@@ -13,6 +13,7 @@
 #include "shell/Program.h"
 
 #include <QTimer>
+#include <QWindow>
 
 using namespace snap;
 using namespace snaptest;
@@ -79,6 +80,17 @@ TEST_F(StartupTest, FormsComeInOrderWithTheSplashUpDuringTheMainWindowsCreation)
     EXPECT_EQ(program->Main->windowTitle(), "Snapholme32 Lite");
     EXPECT_EQ(AboutBox1, program->About.get());
     EXPECT_EQ(InfoDlg, program->Info.get());
+}
+
+// Once hidden for good, the splash is no window a screen reader meets (AT-SPI lists hidden
+// windows too), though the form itself lives on.
+TEST_F(StartupTest, HiddenSplashLeavesNoWindowBehind)
+{
+    program = StartProgram(fakes.services);
+    ASSERT_NE(program->Splash, nullptr);
+    for (QWindow* w : QGuiApplication::topLevelWindows())
+        EXPECT_NE(w, program->Splash->windowHandle()) << "the splash still has a window";
+    EXPECT_EQ(program->Splash->windowHandle(), nullptr);
 }
 
 class PaletteNotice : public StartupTest, public ::testing::WithParamInterface<int> {};

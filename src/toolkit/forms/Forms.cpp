@@ -1,5 +1,7 @@
 #include "toolkit/forms/Forms.h"
 
+#include "toolkit/forms/Accessible.h"
+
 #include "toolkit/core/Exceptions.h"
 #include "toolkit/forms/Dialogs.h"
 
@@ -48,6 +50,7 @@ private:
 TApplication::TApplication(QObject* parent) : QObject(parent), clock_(new TRealClock)
 {
     Application = this;
+    InstallAccessibleFactory();
 }
 
 TApplication::~TApplication()

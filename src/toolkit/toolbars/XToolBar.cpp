@@ -1,5 +1,7 @@
 #include "toolkit/toolbars/XToolBar.h"
 
+#include "toolkit/forms/Accessible.h"
+
 #include "toolkit/forms/Forms.h"
 #include "toolkit/toolbars/MainWindowState.h"
 #include "toolkit/toolbars/Registry.h"
@@ -407,7 +409,7 @@ QToolButton* TXToolBar::AddButton(const QString& objectName, const QString& hint
     button->setAutoRaise(true);
     button->setToolTip(GetShortHint(hint));
     button->setStatusTip(GetLongHint(hint));
-    button->setAccessibleName(GetShortHint(hint));
+    button->setAccessibleName(SpokenName(GetShortHint(hint)));
     button->setAccessibleDescription(GetLongHint(hint));
     addWidget(button);
     return button;

@@ -1,0 +1,115 @@
+// What a screen reader meets: every object it reaches, hidden ones included as AT-SPI lists
+// them, has a fitting role and a name a person would say.
+
+#include "MainFormFixture.h"
+
+#include "toolkit/forms/Accessible.h"
+#include "toolkit/help/HelpViewer.h"
+
+#include <QAccessible>
+#include <QRegularExpression>
+#include <functional>
+
+namespace {
+
+using snaptest::MainFormTest;
+
+struct TFound {
+    QString Path;
+    QAccessible::Role Role;
+    QString Name;
+};
+
+QList<TFound> Reachable(QAccessibleInterface* root)
+{
+    QList<TFound> found;
+    std::function<void(QAccessibleInterface*, const QString&, int)> walk =
+        [&](QAccessibleInterface* a, const QString& path, int depth) {
+            if (!a || depth > 30)
+                return;
+            const QString name = a->text(QAccessible::Name);
+            const QString here =
+                path + QLatin1Char('/') + name + QLatin1Char('<') +
+                QString::fromLatin1(a->object() ? a->object()->metaObject()->className() : "") +
+                QLatin1Char('>');
+            found.append({here, a->role(), name});
+            for (int i = 0; i < a->childCount(); ++i)
+                walk(a->child(i), here, depth + 1);
+        };
+    walk(root, QString(), 0);
+    return found;
+}
+
+bool NeedsName(QAccessible::Role role)
+{
+    switch (role) {
+    case QAccessible::Window:
+    case QAccessible::Dialog:
+    case QAccessible::ToolBar:
+    case QAccessible::StatusBar:
+    case QAccessible::MenuBar:
+    case QAccessible::LayeredPane:
+    case QAccessible::Button:
+    case QAccessible::CheckBox:
+    case QAccessible::ButtonMenu:
+    case QAccessible::ButtonDropDown:
+    case QAccessible::RadioButton:
+    case QAccessible::ComboBox:
+    case QAccessible::EditableText:
+        return true;
+    default:
+        return false;
+    }
+}
+
+TEST_F(MainFormTest, EveryObjectHasAFittingRoleAndASpokenName)
+{
+    const QRegularExpression identifier(QStringLiteral("^[A-Z][a-z]+[A-Z]\\w*$|\\d$|Btn"));
+    const QList<TFound> found = Reachable(QAccessible::queryAccessibleInterface(qApp));
+    ASSERT_GT(found.size(), 40);
+    for (const TFound& f : found) {
+        SCOPED_TRACE(f.Path.toStdString());
+        // AT-SPI names these "unknown" and "filler": a screen reader cannot tell what they are.
+        EXPECT_NE(f.Role, QAccessible::Grip);
+        EXPECT_NE(f.Role, QAccessible::NoRole);
+        EXPECT_NE(f.Role, QAccessible::Client);
+        if (NeedsName(f.Role)) {
+            EXPECT_FALSE(f.Name.trimmed().isEmpty());
+            EXPECT_FALSE(identifier.match(f.Name).hasMatch()) << "an identifier, not a name";
+        }
+    }
+}
+
+TEST_F(MainFormTest, ToolbarOverflowButtonIsANamedMenuButton)
+{
+    int seen = 0;
+    for (QWidget* w : form->findChildren<QWidget*>()) {
+        if (QLatin1String(w->metaObject()->className()) != QLatin1String("QToolBarExtension"))
+            continue;
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->role(), QAccessible::ButtonMenu);
+        EXPECT_EQ(a->text(QAccessible::Name), QStringLiteral("More buttons"));
+        ++seen;
+    }
+    EXPECT_EQ(seen, 5);
+}
+
+TEST(Accessible, HelpWindowIsAFrame)
+{
+    snap::InstallAccessibleFactory();
+    snap::THelpWindow help;
+    help.setWindowTitle(QStringLiteral("Snapholme Help"));
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(&help);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->role(), QAccessible::Window);
+}
+
+TEST(Accessible, SpokenNameSplitsJoinedWords)
+{
+    EXPECT_EQ(snap::SpokenName(QStringLiteral("SaveAs")), QStringLiteral("Save As"));
+    EXPECT_EQ(snap::SpokenName(QStringLiteral("Capture Icon")), QStringLiteral("Capture Icon"));
+    EXPECT_EQ(snap::SpokenName(QStringLiteral("MDI")), QStringLiteral("MDI"));
+}
+
+} // namespace
