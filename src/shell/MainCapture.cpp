@@ -7,6 +7,7 @@
 #include "capture/capture3.h"
 #include "capture/capture4.h"
 #include "toolkit/components/WinRoll.h"
+#include "toolkit/core/Exceptions.h"
 #include "toolkit/core/PathParts.h"
 #include "toolkit/core/SafeMath.h"
 #include "toolkit/forms/Dialogs.h"
@@ -42,6 +43,14 @@ private:
     bool& busy_;
     bool entered_;
 };
+
+// A capture this session cannot run is refused before it hides the program, takes a number or
+// makes a window, so nothing is left behind.
+void RefuseUnless(const TCapabilities& capabilities, TCaptureKind kind)
+{
+    if (!capabilities.CanCapture(kind))
+        throw Exception(capabilities.Refusal(kind));
+}
 
 } // namespace
 
@@ -101,6 +110,7 @@ void TMainForm::Desktop1Click()
     TCaptureGuard guard(capturing_);
     if (!guard.Entered())
         return;
+    RefuseUnless(services_.Capabilities, TCaptureKind::Desktop);
     ImageCount = CheckedAdd(ImageCount, 1);
     Hide(DelayTime / 2);
     NameCapture();
@@ -117,6 +127,7 @@ void TMainForm::Area1Click()
     TCaptureGuard guard(capturing_);
     if (!guard.Entered())
         return;
+    RefuseUnless(services_.Capabilities, TCaptureKind::Area);
     Hide(DelayTime / 2);
     NumberAndName();
     NewWindow();
@@ -170,6 +181,7 @@ void TMainForm::CaptureWindowClick()
     TCaptureGuard guard(capturing_);
     if (!guard.Entered())
         return;
+    RefuseUnless(services_.Capabilities, TCaptureKind::Window);
     Hide(DelayTime);
     NumberAndName();
     auto overlay = std::make_unique<TForm3>(*services_.Screen);
@@ -211,6 +223,7 @@ void TMainForm::CaptureIcon1Click()
     TCaptureGuard guard(capturing_);
     if (!guard.Entered())
         return;
+    RefuseUnless(services_.Capabilities, TCaptureKind::Icon);
     Hide(DelayTime / 2);
     NumberAndName();
     NewWindow();

@@ -7,11 +7,11 @@
 #include "dialogs/Splash.h"
 #include "documents/Iinfo16.h"
 #include "documents/Iinfo256.h"
-#include "toolkit/forms/Forms.h"
 #include "formats/graphics/Metafile.h"
-#include "toolkit/help/HelpViewer.h"
-#include "platform/x11/X11Services.h"
+#include "platform/loader/PlatformLoader.h"
 #include "shell/Main.h"
+#include "toolkit/forms/Forms.h"
+#include "toolkit/help/HelpViewer.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -88,21 +88,16 @@ std::unique_ptr<TProgram> StartProgram(TPlatformServices services)
 
 int RunProgram(int argc, char** argv)
 {
+    ChooseQtPlatform();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Snapholme"));
     // Names the desktop entry, so a Wayland compositor and the taskbar find the program's icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.quorvellan.snapholme32"));
     QApplication::setQuitOnLastWindowClosed(false);
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-        std::fprintf(stderr,
-                     "Snapholme32 Lite needs an X11 display (the Qt platform \"xcb\"); "
-                     "this session offers \"%s\".\n",
-                     qPrintable(QGuiApplication::platformName()));
-        return 1;
-    }
     TApplication application;
     TScreen screen;
-    TPlatformServices services = MakeX11Services();
+    // What cannot work in this session is refused by the command that needs it, with reason.
+    TPlatformServices services = LoadPlatformServices();
 
     // Qt cannot paint on a display of 256 colours or fewer: say so instead of showing a
     // program that never paints.

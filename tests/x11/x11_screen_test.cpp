@@ -2,10 +2,10 @@
 
 #include "X11TestSupport.h"
 
-#include "toolkit/core/Exceptions.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11DisplayInfo.h"
 #include "platform/x11/X11ScreenReader.h"
+#include "toolkit/core/Exceptions.h"
 
 #include <QFile>
 #include <QPainter>
@@ -269,18 +269,16 @@ TEST(ScreenReadLimits, HugeRequestRaisesInsteadOfAllocating)
     }
 }
 
-TEST(ScreenReadLimits, WaylandSessionIsRefusedClearly)
+// Only XWayland itself makes the X reader refuse (the Wayland tests check that); variables
+// left over from another session do not.
+TEST(ScreenReadLimits, StrayWaylandVariablesDoNotStopAnX11Read)
 {
     TX11ScreenReader reader;
     qputenv("XDG_SESSION_TYPE", "wayland");
-    try {
-        reader.Grab(QRect(0, 0, 4, 4));
-        ADD_FAILURE() << "a Wayland session was read";
-    } catch (const snap::Exception& e) {
-        EXPECT_TRUE(e.Message.contains(QLatin1String("Wayland"))) << e.what();
-    }
-    qputenv("XDG_SESSION_TYPE", "x11");
+    qputenv("WAYLAND_DISPLAY", "wayland-0");
     EXPECT_EQ(reader.Grab(QRect(0, 0, 4, 4)).size(), QSize(4, 4));
+    qputenv("XDG_SESSION_TYPE", "x11");
+    qunsetenv("WAYLAND_DISPLAY");
 }
 
 TEST(ScreenFacts, SizeIsThePrimaryMonitorAndDepth24Gives32BitsPerPixel)

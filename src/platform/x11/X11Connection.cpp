@@ -44,11 +44,26 @@ xcb_window_t Root()
     return s ? s->root : 0;
 }
 
-bool IsWaylandSession()
+bool IsXWayland(xcb_connection_t* connection)
 {
-    return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
-           qEnvironmentVariable("XDG_SESSION_TYPE")
-                   .compare(QLatin1String("wayland"), Qt::CaseInsensitive) == 0;
+    if (!connection || xcb_connection_has_error(connection))
+        return false;
+    static constexpr char name[] = "XWAYLAND";
+    auto reply = Reply(xcb_query_extension_reply(
+        connection, xcb_query_extension(connection, sizeof name - 1, name), nullptr));
+    return reply && reply->present;
+}
+
+bool IsXWayland()
+{
+    static xcb_connection_t* askedOf = nullptr;
+    static bool answer = false;
+    xcb_connection_t* c = Connection();
+    if (c != askedOf) {
+        askedOf = c;
+        answer = IsXWayland(c);
+    }
+    return answer;
 }
 
 QRect PrimaryGeometry()

@@ -20,8 +20,10 @@ xcb_connection_t* Connection();
 xcb_window_t Root();
 xcb_screen_t* DefaultScreen();
 
-// True in a Wayland session, where X cannot read other programs' windows.
-bool IsWaylandSession();
+// True when the X server is XWayland (it announces its own extension "XWAYLAND"): there X
+// cannot read the screen or other programs' windows. Asked of the server, not the environment.
+bool IsXWayland();
+bool IsXWayland(xcb_connection_t* connection);
 
 // Where the primary monitor lies in the root window, in device pixels.
 QRect PrimaryGeometry();

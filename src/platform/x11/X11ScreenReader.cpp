@@ -1,7 +1,7 @@
 #include "platform/x11/X11ScreenReader.h"
 
-#include "toolkit/core/Exceptions.h"
 #include "platform/x11/X11Connection.h"
+#include "toolkit/core/Exceptions.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -327,7 +327,7 @@ QSize TX11ScreenReader::ScreenSize()
 
 QImage TX11ScreenReader::Grab(const QRect& r)
 {
-    if (x11::IsWaylandSession())
+    if (x11::IsXWayland())
         throw Exception(
             QStringLiteral("Screen capture needs an X11 session; this is a Wayland session"));
     if (!conn_ || x11::Connection() != conn_ || xcb_connection_has_error(conn_))

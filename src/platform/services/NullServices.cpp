@@ -1,0 +1,91 @@
+#include "platform/services/NullServices.h"
+
+#include "toolkit/core/Exceptions.h"
+#include "toolkit/core/Log.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace snap {
+
+namespace {
+
+class TNullScreenReader : public IScreenReader {
+public:
+    explicit TNullScreenReader(QString reason) : reason_(std::move(reason)) {}
+    QSize ScreenSize() override
+    {
+        const QScreen* s = QGuiApplication::primaryScreen();
+        return s ? s->size() * s->devicePixelRatio() : QSize();
+    }
+    QImage Grab(const QRect&) override { throw Exception(reason_); }
+
+private:
+    QString reason_;
+};
+
+class TNullWindowLocator : public IWindowLocator {
+public:
+    QPoint CursorPos() override { return QPoint(); }
+    std::uintptr_t WindowFromPoint(const QPoint&) override { return 0; }
+    QRect GetWindowRect(std::uintptr_t) override { return QRect(); }
+};
+
+class TNullHotKeys : public IHotKeyService {
+public:
+    bool Register(int index, int) override
+    {
+        qCWarning(lcPlatform) << "no global hot keys in this session; key" << index
+                              << "works only as a menu short cut";
+        return false;
+    }
+    void UnregisterAll() override {}
+};
+
+class TNullWindowManager : public IWindowManager {
+public:
+    bool HasWindowManager() override { return false; }
+    void SetStayOnTop(QWidget*, bool) override
+    {
+        qCWarning(lcPlatform) << "no window manager: always-on-top is not available";
+    }
+    bool IsStayOnTop(QWidget*) override { return false; }
+    bool SetShaded(QWidget*, bool) override { return false; }
+    bool IsShaded(QWidget*) override { return false; }
+    void WatchShade(QWidget*) override {}
+};
+
+class TNullDisplayInfo : public IDisplayInfo {
+public:
+    int BitsPerPixel() override
+    {
+        const QScreen* s = QGuiApplication::primaryScreen();
+        return s ? s->depth() : 32;
+    }
+};
+
+} // namespace
+
+TCapabilities RefuseAll(const QString& session, const QString& reason)
+{
+    TCapabilities caps;
+    caps.Session = session;
+    caps.GlobalHotKeys = false;
+    for (QString& refusal : caps.CaptureRefusal)
+        refusal = reason;
+    return caps;
+}
+
+TPlatformServices MakeNullServices(const QString& session, const QString& reason)
+{
+    TPlatformServices services;
+    services.Capabilities = RefuseAll(session, reason);
+    services.Screen = std::make_shared<TNullScreenReader>(reason);
+    services.Locator = std::make_shared<TNullWindowLocator>();
+    services.HotKeys = std::make_shared<TNullHotKeys>();
+    services.WindowManager = std::make_shared<TNullWindowManager>();
+    services.Display = std::make_shared<TNullDisplayInfo>();
+    return services;
+}
+
+} // namespace snap

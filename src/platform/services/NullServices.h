@@ -1,0 +1,15 @@
+#pragma once
+
+#include "platform/services/PlatformServices.h"
+
+namespace snap {
+
+// The services of a session the program cannot work with (no X server, no portal, a Qt platform
+// of its own such as offscreen): every capture refused with reason, no hot keys, no window
+// manager. Screen reads raise reason too, so nothing reports a picture it did not read.
+TPlatformServices MakeNullServices(const QString& session, const QString& reason);
+
+// Capabilities that refuse every capture with reason and offer no global hot keys.
+TCapabilities RefuseAll(const QString& session, const QString& reason);
+
+} // namespace snap

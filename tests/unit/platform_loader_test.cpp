@@ -1,0 +1,72 @@
+// What a session cannot capture is refused before anything happens: the loader's null set on a
+// display-less platform, and the commands that ask the capabilities before they make a window.
+
+#include "MainFormFixture.h"
+
+#include "platform/loader/PlatformLoader.h"
+#include "toolkit/core/Exceptions.h"
+
+using namespace snap;
+using namespace snaptest;
+
+TEST(PlatformLoader, WithoutADisplayServerEveryCaptureIsRefusedWithItsReason)
+{
+    TPlatformServices services = LoadPlatformServices();
+    EXPECT_EQ(services.Capabilities.Session, "none");
+    EXPECT_FALSE(services.Capabilities.GlobalHotKeys);
+    for (TCaptureKind kind :
+         {TCaptureKind::Desktop, TCaptureKind::Area, TCaptureKind::Window, TCaptureKind::Icon}) {
+        EXPECT_FALSE(services.Capabilities.CanCapture(kind));
+        EXPECT_TRUE(services.Capabilities.Refusal(kind).contains("\"offscreen\""))
+            << services.Capabilities.Refusal(kind).toStdString();
+    }
+    // Every service is there, and none pretends to work.
+    ASSERT_TRUE(services.Screen && services.Locator && services.HotKeys && services.WindowManager &&
+                services.Display && services.System);
+    EXPECT_THROW(services.Screen->Grab(QRect(0, 0, 10, 10)), Exception);
+    EXPECT_FALSE(services.HotKeys->Register(0, Qt::Key_F7));
+    EXPECT_FALSE(services.WindowManager->HasWindowManager());
+    EXPECT_EQ(services.Locator->WindowFromPoint(QPoint(5, 5)), 0u);
+}
+
+namespace {
+
+struct TRefusalCase {
+    const char* item;
+    TCaptureKind kind;
+};
+
+class CaptureRefusalTest : public MainFormTest, public ::testing::WithParamInterface<TRefusalCase> {
+protected:
+    void BeforeCreate() override
+    {
+        fakes->services.Capabilities.CaptureRefusal[static_cast<int>(GetParam().kind)] =
+            QStringLiteral("Not in this session; use Capture Area");
+    }
+};
+
+} // namespace
+
+TEST_P(CaptureRefusalTest, ARefusedCaptureShowsItsReasonAndLeavesNothingBehind)
+{
+    clock->waits.clear();
+    Click(GetParam().item);
+    ASSERT_EQ(Shown().size(), 1);
+    EXPECT_EQ(Shown().at(0).Text, "Not in this session; use Capture Area.");
+    Shown().clear();
+    EXPECT_EQ(form->MDIChildCount(), 0);
+    EXPECT_EQ(form->ImageCount, 0);
+    EXPECT_TRUE(fakes->screen->grabs.isEmpty());
+    EXPECT_TRUE(QApplication::activeModalWidget() == nullptr);
+    EXPECT_FALSE(app->Minimized());
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(clock->waits.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, CaptureRefusalTest,
+                         ::testing::Values(TRefusalCase{"Desktop1", TCaptureKind::Desktop},
+                                           TRefusalCase{"Area1", TCaptureKind::Area},
+                                           TRefusalCase{"CaptureWindoworControl1",
+                                                        TCaptureKind::Window},
+                                           TRefusalCase{"CaptureIcon1", TCaptureKind::Icon}),
+                         [](const auto& row) { return std::string(row.param.item); });
