@@ -9,6 +9,7 @@
 #include "documents/Iinfo256.h"
 #include "formats/graphics/Metafile.h"
 #include "platform/loader/PlatformLoader.h"
+#include "platform/services/DisplayProbe.h"
 #include "shell/Main.h"
 #include "toolkit/forms/Forms.h"
 #include "toolkit/help/HelpViewer.h"
@@ -88,6 +89,12 @@ std::unique_ptr<TProgram> StartProgram(TPlatformServices services)
 
 int RunProgram(int argc, char** argv)
 {
+    // Without any display Qt would abort; say what is missing and end with a status instead.
+    const QString missing = MissingDisplay(TDisplayEnvironment::FromProcess(argc, argv));
+    if (!missing.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(missing));
+        return 1;
+    }
     ChooseQtPlatform();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Snapholme"));
