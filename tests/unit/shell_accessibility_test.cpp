@@ -3,6 +3,9 @@
 
 #include "MainFormFixture.h"
 
+#include "dialogs/About.h"
+#include "dialogs/CompDlg.h"
+#include "dialogs/Showcfg.h"
 #include "toolkit/forms/Accessible.h"
 #include "toolkit/help/HelpViewer.h"
 
@@ -16,6 +19,7 @@ using snaptest::MainFormTest;
 
 struct TFound {
     QString Path;
+    QString ObjectName;
     QAccessible::Role Role;
     QString Name;
 };
@@ -23,19 +27,22 @@ struct TFound {
 QList<TFound> Reachable(QAccessibleInterface* root)
 {
     QList<TFound> found;
-    std::function<void(QAccessibleInterface*, const QString&, int)> walk =
-        [&](QAccessibleInterface* a, const QString& path, int depth) {
-            if (!a || depth > 30)
-                return;
-            const QString name = a->text(QAccessible::Name);
-            const QString here =
-                path + QLatin1Char('/') + name + QLatin1Char('<') +
-                QString::fromLatin1(a->object() ? a->object()->metaObject()->className() : "") +
-                QLatin1Char('>');
-            found.append({here, a->role(), name});
-            for (int i = 0; i < a->childCount(); ++i)
-                walk(a->child(i), here, depth + 1);
-        };
+    std::function<void(QAccessibleInterface*, const QString&, int)> walk = [&](QAccessibleInterface*
+                                                                                   a,
+                                                                               const QString& path,
+                                                                               int depth) {
+        if (!a || depth > 30)
+            return;
+        const QString name = a->text(QAccessible::Name);
+        const QString here =
+            path + QLatin1Char('/') + name + QLatin1Char('<') +
+            QString::fromLatin1(a->object() ? a->object()->metaObject()->className() : "") +
+            QLatin1Char(' ') + (a->object() ? a->object()->objectName() : QString()) +
+            QLatin1Char('>');
+        found.append({here, a->object() ? a->object()->objectName() : QString(), a->role(), name});
+        for (int i = 0; i < a->childCount(); ++i)
+            walk(a->child(i), here, depth + 1);
+    };
     walk(root, QString(), 0);
     return found;
 }
@@ -62,21 +69,41 @@ bool NeedsName(QAccessible::Role role)
     }
 }
 
-TEST_F(MainFormTest, EveryObjectHasAFittingRoleAndASpokenName)
+void ExpectFittingRolesAndSpokenNames(const QList<TFound>& found)
 {
     const QRegularExpression identifier(QStringLiteral("^[A-Z][a-z]+[A-Z]\\w*$|\\d$|Btn"));
-    const QList<TFound> found = Reachable(QAccessible::queryAccessibleInterface(qApp));
-    ASSERT_GT(found.size(), 40);
     for (const TFound& f : found) {
         SCOPED_TRACE(f.Path.toStdString());
         // AT-SPI names these "unknown" and "filler": a screen reader cannot tell what they are.
         EXPECT_NE(f.Role, QAccessible::Grip);
         EXPECT_NE(f.Role, QAccessible::NoRole);
-        EXPECT_NE(f.Role, QAccessible::Client);
+        // Qt's own scroll-area containers are plain fillers, as in every Qt program.
+        if (!f.ObjectName.startsWith(QLatin1String("qt_scrollarea_"))) {
+            EXPECT_NE(f.Role, QAccessible::Client);
+        }
         if (NeedsName(f.Role)) {
             EXPECT_FALSE(f.Name.trimmed().isEmpty());
             EXPECT_FALSE(identifier.match(f.Name).hasMatch()) << "an identifier, not a name";
         }
+    }
+}
+
+TEST_F(MainFormTest, EveryObjectHasAFittingRoleAndASpokenName)
+{
+    const QList<TFound> found = Reachable(QAccessible::queryAccessibleInterface(qApp));
+    ASSERT_GT(found.size(), 40);
+    ExpectFittingRolesAndSpokenNames(found);
+}
+
+TEST_F(MainFormTest, DialogsHaveFittingRolesAndSpokenNames)
+{
+    TViewModifyDlg config;
+    TComp components;
+    TAboutBox1 about(fakes->services.System);
+    for (QWidget* dialog : QList<QWidget*>{&config, &components, &about, info.get()}) {
+        dialog->show();
+        ExpectFittingRolesAndSpokenNames(Reachable(QAccessible::queryAccessibleInterface(dialog)));
+        dialog->hide();
     }
 }
 

@@ -57,7 +57,8 @@ TSpinButton::TSpinButton(QWidget* parent, const TSpinTimerFactory& timers)
     layout->addWidget(up_);
     layout->addWidget(down_);
     setFocusPolicy(Qt::TabFocus);
-    setAccessibleName(QStringLiteral("Spin"));
+    setAccessibleName(QStringLiteral("Up and down"));
+    setAccessibleDescription(QStringLiteral("Steps the value beside it up or down"));
 
     timer_->OnTimeout = [this] { Repeat(); };
     connect(up_, &QToolButton::pressed, this, [this] { Pressed(TArrow::Up); });

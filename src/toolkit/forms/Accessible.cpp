@@ -89,6 +89,9 @@ QAccessibleInterface* Factory(const QString& className, QObject* object)
         return new TStatusBarAccessible(w);
     if (className == QLatin1String("snap::THelpWindow"))
         return new TFrameAccessible(w);
+    // the pair of arrows beside a number: a group of two buttons
+    if (className == QLatin1String("snap::TSpinButton"))
+        return new QAccessibleWidget(w, QAccessible::Grouping);
     return nullptr;
 }
 
