@@ -3,15 +3,22 @@
 
 #include "../unit/MainFormFixture.h"
 
+#include "formats/graphics/Bitmap.h"
 #include "toolkit/forms/Image.h"
 #include "toolkit/forms/Printers.h"
-#include "formats/graphics/Bitmap.h"
 
+#include <QComboBox>
 #include <QDeadlineTimer>
+#include <QDialogButtonBox>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTest>
 #include <QThread>
+#include <QTimer>
 
 using namespace snap;
 using namespace snaptest;
@@ -71,6 +78,8 @@ protected:
         AddQueue("SnapTestB");
         RunTool("lpadmin", {"-d", "SnapTestA"});
         Printer().setPrinterName("SnapTestA");
+        Printer().setPageSize(QPageSize(QPageSize::Letter));
+        Printer().setPageOrientation(QPageLayout::Portrait);
         MainFormTest::TearDown();
     }
 
@@ -227,9 +236,9 @@ TEST_F(CupsPrintTest, PrintsTheActivePictureAtThePrintableTopLeftOnePixelPerDevi
 TEST_F(CupsPrintTest, PrintSetupsChoiceTakesTheJobWithoutAQuestion)
 {
     int asked = 0;
-    TPrinterSetupDialog::Install([&](QPrinter& p) {
+    TPrinterSetupDialog::Install([&](TPrinterSetupForm& f) {
         ++asked;
-        p.setPrinterName("SnapTestB");
+        f.PrinterBox->setCurrentText("SnapTestB");
         return true;
     });
     const QImage picture = Pattern(120, 90, 40);
@@ -252,8 +261,8 @@ TEST_F(CupsPrintTest, AChosenQueueThatHasGoneIsAnError)
 {
     OpenPicture("p.bmp", Pattern(10, 10, 0));
     ASSERT_TRUE(AddQueue("SnapTestGone"));
-    TPrinterSetupDialog::Install([](QPrinter& p) {
-        p.setPrinterName("SnapTestGone");
+    TPrinterSetupDialog::Install([](TPrinterSetupForm& f) {
+        f.PrinterBox->setCurrentText("SnapTestGone");
         return true;
     });
     Click("PrintSetup1");
@@ -274,4 +283,108 @@ TEST_F(CupsPrintTest, NoQueueAtAllIsAnError)
     SetPrinterForTesting(&none);
     Click("Print1");
     ExpectPrinterError("There is no default printer currently selected.");
+}
+
+namespace {
+
+// The page's size in points, as the job's PDF gives it.
+QSizeF MediaBox(const QByteArray& pdf)
+{
+    const QRegularExpression box(
+        QStringLiteral("/MediaBox\\s*\\[\\s*([-\\d.]+)\\s+([-\\d.]+)\\s+([-\\d.]+)\\s+([-\\d.]+)"));
+    const QRegularExpressionMatch m = box.match(QString::fromLatin1(pdf));
+    if (!m.hasMatch())
+        return {};
+    return QSizeF(m.captured(3).toDouble() - m.captured(1).toDouble(),
+                  m.captured(4).toDouble() - m.captured(2).toDouble());
+}
+
+// Runs the next Print Setup for real: once the form is up, act on it as the user does.
+void WhenSetupShows(std::function<void(TPrinterSetupForm&)> act)
+{
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll, act] {
+        auto* shown = qobject_cast<TPrinterSetupForm*>(QApplication::activeModalWidget());
+        if (!shown)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        act(*shown);
+    });
+    poll->start();
+}
+
+} // namespace
+
+// Marked pixels of a page rendered at 72 dpi: one pixel per point.
+QRect MarkedAt72(const QImage& page)
+{
+    QRect marked;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            if (page.pixel(x, y) != qRgb(255, 255, 255))
+                marked |= QRect(x, y, 1, 1);
+    return marked;
+}
+
+int JobsEver()
+{
+    return RunTool("lpstat", {"-W", "all", "-o"}).count('\n');
+}
+
+// The real form, used as a user does: another printer, A5, landscape, OK. Setting up prints
+// nothing; the next Print goes to that printer on that paper, turned.
+TEST_F(CupsPrintTest, TheSetupFormsChoiceIsWhatTheNextPrintUses)
+{
+    TPrinterSetupDialog::Remove();
+    OpenPicture("p.bmp", Pattern(40, 30, 10));
+    const int jobsBefore = JobsEver();
+    QStringList printers;
+    WhenSetupShows([&](TPrinterSetupForm& f) {
+        for (int i = 0; i < f.PrinterBox->count(); ++i)
+            printers << f.PrinterBox->itemText(i);
+        f.PrinterBox->setCurrentText("SnapTestB");
+        f.PaperBox->setCurrentText("A5");
+        QTest::mouseClick(f.Landscape, Qt::LeftButton);
+        QTest::mouseClick(f.OkButton, Qt::LeftButton);
+    });
+    Click("PrintSetup1");
+    EXPECT_TRUE(printers.contains("SnapTestA") && printers.contains("SnapTestB"))
+        << printers.join(' ').toStdString();
+    EXPECT_EQ(JobsEver(), jobsBefore) << "Print Setup printed";
+    EXPECT_EQ(Printer().printerName(), "SnapTestB");
+
+    Click("Print1");
+    EXPECT_TRUE(Shown().isEmpty());
+    const QByteArray pdf = WaitForPdf("SnapTestB");
+    ASSERT_FALSE(pdf.isEmpty()) << "no job arrived on SnapTestB";
+    EXPECT_FALSE(QFile::exists(Output("SnapTestA")));
+    EXPECT_EQ(MediaBox(pdf), QSizeF(420, 595)) << "A5";
+    // The landscape page comes out turned onto the sheet: its printable top-left corner (18 pt
+    // in, 36 pt down) stands at the sheet's lower left, 36 pt in and 18 pt up.
+    const QRect marked = MarkedAt72(Render(pdf, 72));
+    EXPECT_TRUE(QRect(33, 568, 8, 11).contains(marked))
+        << marked.x() << "," << marked.y() << " " << marked.width() << "x" << marked.height();
+}
+
+TEST_F(CupsPrintTest, CancelInTheSetupFormChangesNothing)
+{
+    TPrinterSetupDialog::Remove();
+    OpenPicture("p.bmp", Pattern(40, 30, 10));
+    WhenSetupShows([](TPrinterSetupForm& f) {
+        f.PrinterBox->setCurrentText("SnapTestB");
+        f.PaperBox->setCurrentText("A5");
+        QTest::mouseClick(f.Landscape, Qt::LeftButton);
+        QTest::mouseClick(f.Buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+    });
+    Click("PrintSetup1");
+    Click("Print1");
+    const QByteArray pdf = WaitForPdf("SnapTestA");
+    ASSERT_FALSE(pdf.isEmpty()) << "no job arrived on SnapTestA";
+    EXPECT_FALSE(QFile::exists(Output("SnapTestB")));
+    EXPECT_EQ(MediaBox(pdf), QSizeF(612, 792)) << "Letter, the server's default";
+    const QRect marked = MarkedAt72(Render(pdf, 72));
+    EXPECT_TRUE(QRect(16, 34, 6, 6).contains(marked))
+        << marked.x() << "," << marked.y() << " " << marked.width() << "x" << marked.height();
 }

@@ -3,15 +3,19 @@
 
 #include "MainFormFixture.h"
 
+#include "formats/graphics/Bitmap.h"
 #include "toolkit/forms/Image.h"
 #include "toolkit/forms/Printers.h"
-#include "formats/graphics/Bitmap.h"
 
 #include <QClipboard>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QMimeData>
 #include <QPrinter>
 #include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
 #include <QTimer>
 
 using namespace snap;
@@ -269,17 +273,39 @@ TEST_F(FilesTest, PrintPutsThePictureAtTheTopLeftOnePixelPerDevicePixel)
     EXPECT_EQ(page.pixel(70, 50), qRgb(255, 255, 255));
 }
 
-TEST_F(FilesTest, PrintSetupChoosesWithoutPrinting)
+// The setup form chooses and never prints: its buttons are OK and Cancel, and Cancel leaves the
+// printer as it was. Shown for real, it runs under the hourglass but shows the normal pointer.
+TEST_F(FilesTest, PrintSetupIsAChoiceWithOkAndCancel)
 {
-    int asked = 0;
-    TPrinterSetupDialog::Install([&](QPrinter& p) {
-        ++asked;
-        p.setPageOrientation(QPageLayout::Landscape);
-        return true;
+    Printer().setPageOrientation(QPageLayout::Portrait);
+    QStringList buttons;
+    QString title;
+    Qt::CursorShape overForm = Qt::BitmapCursor;
+    bool hourGlass = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* shown = qobject_cast<TPrinterSetupForm*>(QApplication::activeModalWidget());
+        if (!shown)
+            return;
+        poll.stop();
+        title = shown->windowTitle();
+        for (QPushButton* b : shown->findChildren<QPushButton*>())
+            buttons << b->text();
+        hourGlass = Screen->Cursor() == crHourGlass;
+        if (QGuiApplication::overrideCursor())
+            overForm = QGuiApplication::overrideCursor()->shape();
+        shown->Landscape->setChecked(true);
+        QTest::mouseClick(shown->Buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
     });
+    poll.start();
     Click("PrintSetup1");
-    TPrinterSetupDialog::Remove();
-    EXPECT_EQ(asked, 1);
-    EXPECT_EQ(Printer().pageLayout().orientation(), QPageLayout::Landscape);
+    EXPECT_EQ(title, "Print Setup");
+    buttons.sort();
+    EXPECT_EQ(buttons, QStringList({"Cancel", "OK"}));
+    EXPECT_TRUE(hourGlass);
+    EXPECT_EQ(overForm, Qt::ArrowCursor);
+    EXPECT_EQ(Printer().pageLayout().orientation(), QPageLayout::Portrait);
     EXPECT_EQ(Screen->Cursor(), crDefault);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }

@@ -3,9 +3,18 @@
 // The printer the program prints on for the whole run (the system's default until Print Setup
 // chooses another), and the print setup dialog with its test seam.
 
+#include <QDialog>
+#include <QList>
+#include <QPageLayout>
+#include <QPageSize>
 #include <functional>
 
+class QComboBox;
+class QDialogButtonBox;
+class QLabel;
 class QPrinter;
+class QPushButton;
+class QRadioButton;
 class QWidget;
 
 namespace snap {
@@ -14,14 +23,44 @@ QPrinter& Printer();
 // Test seam: a printer of the tests' own (a PDF file, a test queue); nullptr goes back.
 void SetPrinterForTesting(QPrinter* printer);
 
+// Chooses the printer, paper size and orientation of a printer; never prints. OK hands the
+// choice to the printer, Cancel leaves it as it was.
+class TPrinterSetupForm : public QDialog {
+    Q_OBJECT
+public:
+    TPrinterSetupForm(QPrinter& printer, QWidget* parent);
+
+    QComboBox* PrinterBox;
+    QComboBox* PaperBox;
+    QRadioButton* Portrait;
+    QRadioButton* Landscape;
+    QLabel* Note; // why OK is unavailable, when it is
+    QDialogButtonBox* Buttons;
+    QPushButton* OkButton;
+
+    // Writes the choice into the printer (what OK does).
+    void Apply();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void FillPapers(const QPageSize& wanted);
+
+    QPrinter& printer_;
+    QList<QPageSize> papers_;
+    bool arrowPushed_ = false;
+};
+
 class TPrinterSetupDialog {
 public:
-    // Qt's print dialog used to choose printer, paper and orientation; prints nothing.
+    // Shows the setup form modally on the run's printer; true when the user chose OK.
     bool Execute(QWidget* parent);
 
-    // Test seam: while installed the dialog is not shown; the answer gets the printer to set
-    // up and returns whether the user confirmed.
-    static void Install(std::function<bool(QPrinter&)> answer);
+    // Test seam: while installed the form is made but not shown; the answer sets its controls
+    // as a user would and returns true for OK (the choice is then applied) or false for Cancel.
+    static void Install(std::function<bool(TPrinterSetupForm&)> answer);
     static void Remove();
 };
 
