@@ -1,11 +1,11 @@
 // Path parts, checked arithmetic, integer conversion and atomic file writes.
 
+#include "support/TestSupport.h"
 #include "toolkit/core/Exceptions.h"
 #include "toolkit/core/FileUtils.h"
 #include "toolkit/core/PathParts.h"
 #include "toolkit/core/SafeMath.h"
 #include "toolkit/core/SysUtils.h"
-#include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -262,5 +262,57 @@ TEST_F(AtomicWrite, MissingFolderOrFolderInTheWayFails)
         ADD_FAILURE() << "no error raised";
     } catch (const EFCreateError& e) {
         EXPECT_EQ(e.Message, QStringLiteral("Cannot create file ") + missing);
+    }
+}
+
+// On a real file system that has run out of space, small payloads are the ones the page cache
+// accepts at first and only the device refuses; big ones fail at once; a payload bigger than
+// what is left gets a short write. Whatever the case the old file stays, no temporary file is
+// left behind, and the failure is reported.
+TEST(AtomicWriteFullDisk, FailureLeavesTheOldFileAndNothingElse)
+{
+    struct Row {
+        const char* name;
+        qsizetype payload;
+        qint64 leave;
+        bool old;
+    };
+    const Row rows[] = {
+        {"settings-sized, none left", 30, 0, true},
+        {"icon-sized, none left, new file", 3 * 1024, 0, false},
+        {"icon-sized, none left, over an old file", 3 * 1024, 0, true},
+        {"picture-sized, none left", 120 * 1024, 0, true},
+        {"picture-sized, a short write", 120 * 1024, 16 * 1024, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        snaptest::TSmallDisk disk(256 * 1024);
+        if (!disk.ok())
+            GTEST_SKIP() << disk.why().toStdString();
+        const QString path = disk.filePath(QStringLiteral("file.bin"));
+        const QByteArray before = "old contents\r\n[Other]\r\nx=1\r\n";
+        if (r.old)
+            WriteRaw(path, before);
+        ASSERT_TRUE(disk.Fill(r.leave));
+        const QByteArray data(r.payload, 'p');
+        EXPECT_FALSE(TryWriteFileAtomic(path, data));
+        QStringList expected{QStringLiteral(".fill")};
+        if (r.old) {
+            EXPECT_EQ(ReadAll(path), before);
+            expected << QStringLiteral("file.bin");
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(path));
+        }
+        EXPECT_EQ(Entries(disk.path()), expected);
+        try {
+            WriteFileAtomic(path, data);
+            ADD_FAILURE() << "no error raised";
+        } catch (const EFCreateError& e) {
+            EXPECT_EQ(e.Message, QStringLiteral("Cannot create file ") + path);
+        }
+        // With room again the same write goes through.
+        disk.Free();
+        EXPECT_TRUE(TryWriteFileAtomic(path, data));
+        EXPECT_EQ(ReadAll(path), data);
     }
 }

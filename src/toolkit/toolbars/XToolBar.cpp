@@ -1,7 +1,7 @@
 #include "toolkit/toolbars/XToolBar.h"
 
+#include "toolkit/core/Log.h"
 #include "toolkit/forms/Accessible.h"
-
 #include "toolkit/forms/Forms.h"
 #include "toolkit/toolbars/MainWindowState.h"
 #include "toolkit/toolbars/Registry.h"
@@ -475,8 +475,11 @@ void TXToolBar::SavePosition()
                   {kDockLine, QString::number(DockLine)},
                   {kDockPos, QString::number(DockPos)}};
     }
-    // Store errors are the store's: the program reports nothing.
-    TRegistry::WriteKey(RegistryKey + QLatin1Char('\\') + objectName(), values);
+    // Store errors are the store's: the program reports nothing, and the store keeps the place
+    // it had.
+    if (!TRegistry::WriteKey(RegistryKey + QLatin1Char('\\') + objectName(), values))
+        qCWarning(lcToolkit, "the place of toolbar %s was not saved: cannot write %s",
+                  qUtf8Printable(objectName()), qUtf8Printable(TRegistry::FileName()));
 }
 
 void TXToolBar::SavePositions(const QList<TXToolBar*>& bars)
