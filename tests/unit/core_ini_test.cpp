@@ -1,8 +1,8 @@
 // TIniFile: reading with defaults, the number forms, and writes that change one line only.
 
+#include "support/TestSupport.h"
 #include "toolkit/core/Exceptions.h"
 #include "toolkit/core/IniFiles.h"
-#include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -442,3 +442,164 @@ TEST_F(IniFile, FolderOrPipeInPlaceOfTheFile)
 }
 
 } // namespace
+
+// Files of every line-end style: each line ends in `eol`, the last one in `last` (empty: no
+// line end at all). Reading sees the same keys in each; a write keeps every other line apart
+// and byte for byte, and its own line stays a line of its own.
+struct LineEndStyle {
+    const char* name;
+    const char* eol;
+    const char* last;
+};
+
+class IniLineEnds : public IniFile, public ::testing::WithParamInterface<LineEndStyle> {
+protected:
+    // Lines of the file, each with its own line end.
+    static QList<QByteArray> Lines(const QByteArray& data)
+    {
+        QList<QByteArray> out;
+        qsizetype start = 0;
+        for (qsizetype i = 0; i < data.size(); ++i) {
+            if (data[i] == '\r' && i + 1 < data.size() && data[i + 1] == '\n')
+                ++i;
+            else if (data[i] != '\r' && data[i] != '\n')
+                continue;
+            out.append(data.mid(start, i + 1 - start));
+            start = i + 1;
+        }
+        if (start < data.size())
+            out.append(data.mid(start));
+        return out;
+    }
+
+    static QByteArray Content(QByteArray line)
+    {
+        while (line.endsWith('\n') || line.endsWith('\r'))
+            line.chop(1);
+        return line;
+    }
+
+    QByteArray File() const
+    {
+        const QByteArray e = GetParam().eol;
+        return "[Other]" + e + "Delay Time=7" + e + e + "[Program Options]" + e +
+               "Program Directory=/p" + e + "; note" + e + "File Directory=/f" + e +
+               "Delay Time=5" + GetParam().last;
+    }
+
+    struct Key {
+        QString section, key, value;
+    };
+    std::vector<Key> Keys() const
+    {
+        return {{QStringLiteral("Other"), QStringLiteral("Delay Time"), QStringLiteral("7")},
+                {Options, QStringLiteral("Program Directory"), QStringLiteral("/p")},
+                {Options, QStringLiteral("File Directory"), QStringLiteral("/f")},
+                {Options, QStringLiteral("Delay Time"), QStringLiteral("5")}};
+    }
+
+    void ExpectKeys(const TIniFile& ini, const Key* changed = nullptr)
+    {
+        for (const Key& k : Keys()) {
+            if (changed && changed->section == k.section && changed->key == k.key)
+                continue;
+            EXPECT_EQ(ini.ReadString(k.section, k.key, QStringLiteral("<none>")), k.value)
+                << k.section.toStdString() << "/" << k.key.toStdString() << " in\n"
+                << Contents().toStdString();
+        }
+        if (changed) {
+            EXPECT_EQ(ini.ReadString(changed->section, changed->key, QStringLiteral("<none>")),
+                      changed->value);
+        }
+    }
+};
+
+TEST_P(IniLineEnds, ReadingSeesEveryKey)
+{
+    Put(File());
+    TIniFile ini(path_);
+    ExpectKeys(ini);
+    EXPECT_EQ(ini.ReadInteger(Options, QStringLiteral("Delay Time"), 800), 5);
+    EXPECT_EQ(ini.ReadString(Options, QStringLiteral("Auto Save"), QStringLiteral("<none>")),
+              QStringLiteral("<none>"));
+}
+
+TEST_P(IniLineEnds, WritesKeepEveryOtherLineApartAndByteForByte)
+{
+    const Key writes[] = {
+        {Options, QStringLiteral("Auto Save"), QStringLiteral("1")},          // added at the end
+        {Options, QStringLiteral("Delay Time"), QStringLiteral("9")},         // the last line
+        {Options, QStringLiteral("Program Directory"), QStringLiteral("/q")}, // a middle line
+        {QStringLiteral("Other"), QStringLiteral("Auto Save"), QStringLiteral("0")}, // mid-file
+        {QStringLiteral("New"), QStringLiteral("k"), QStringLiteral("v")}, // a new section
+    };
+    for (const Key& w : writes) {
+        SCOPED_TRACE(w.section.toStdString() + "/" + w.key.toStdString());
+        const QByteArray before = File();
+        Put(before);
+        TIniFile ini(path_);
+        ini.WriteString(w.section, w.key, w.value);
+        const QByteArray after = Contents();
+        ExpectKeys(ini, &w);
+
+        // Every line of the old file is still there, in order, bar the one that was replaced;
+        // a line that had no line end may have gained one.
+        QByteArray replaced;
+        for (const Key& k : Keys())
+            if (k.section == w.section && k.key == w.key)
+                replaced = (k.key + "=" + k.value).toUtf8();
+        QList<QByteArray> rest = Lines(after);
+        for (const QByteArray& line : Lines(before)) {
+            if (!replaced.isEmpty() && Content(line) == replaced)
+                continue;
+            const bool open = Content(line) == line;
+            while (!rest.isEmpty() &&
+                   !(open ? Content(rest.front()) == line : rest.front() == line))
+                rest.removeFirst();
+            ASSERT_FALSE(rest.isEmpty()) << "lost or changed: " << line.toStdString() << " in\n"
+                                         << after.toStdString();
+            rest.removeFirst();
+        }
+        // The written line is one line of its own.
+        const QByteArray own = (w.key + "=" + w.value).toUtf8();
+        int found = 0;
+        for (const QByteArray& line : Lines(after))
+            found += Content(line) == own ? 1 : 0;
+        EXPECT_EQ(found, 1) << after.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Styles, IniLineEnds,
+    ::testing::Values(LineEndStyle{"Lf", "\n", "\n"}, LineEndStyle{"LfNoneAtEnd", "\n", ""},
+                      LineEndStyle{"CrLf", "\r\n", "\r\n"},
+                      LineEndStyle{"CrLfNoneAtEnd", "\r\n", ""},
+                      LineEndStyle{"CrLfLoneCrAtEnd", "\r\n", "\r"},
+                      LineEndStyle{"LoneCr", "\r", "\r"}, LineEndStyle{"LoneCrNoneAtEnd", "\r", ""},
+                      LineEndStyle{"LfLoneCrAtEnd", "\n", "\r"}),
+    [](const ::testing::TestParamInfo<LineEndStyle>& row) { return row.param.name; });
+
+// A line end written next to a lone CR or before an empty LF line must not join it into one
+// CR LF: the neighbouring line would lose its end, or a blank line would vanish.
+TEST_F(IniFile, NewLinesNeverJoinTheirNeighboursLineEnds)
+{
+    struct Row {
+        const char* name;
+        QByteArray before;
+        const char* section;
+        QByteArray after;
+    };
+    const Row rows[] = {
+        {"key before an empty LF line", "[S]\rk=1\r\n\n[T]\rx=1\r", "S",
+         "[S]\rk=1\r\nj=2\r\n\n[T]\rx=1\r"},
+        {"section after a lone CR in an LF file", "[T]\nx=1\r", "S", "[T]\nx=1\r\r\n[S]\nj=2\n"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        Put(r.before);
+        TIniFile ini(path_);
+        ini.WriteInteger(QString::fromLatin1(r.section), QStringLiteral("j"), 2);
+        EXPECT_EQ(Contents(), r.after);
+        EXPECT_EQ(ini.ReadInteger(QStringLiteral("T"), QStringLiteral("x"), 0), 1);
+    }
+}

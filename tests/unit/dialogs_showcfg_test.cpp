@@ -6,6 +6,7 @@
 #include "dialogs/Showcfg.h"
 #include "toolkit/controls/BrowseDr.h"
 #include "toolkit/controls/Spin.h"
+#include "toolkit/core/IniFiles.h"
 #include "toolkit/toolbars/XToolBar.h"
 
 #include <QAbstractButton>
@@ -414,4 +415,37 @@ TEST_F(ConfigTest, TheRealDialogClosesWithEscapeAsCancelAndEnterAsOk)
     EXPECT_EQ(focused, "OKBtn");
     EXPECT_EQ(form->DelayTime, 1234);
     EXPECT_TRUE(ReadIni().contains("Delay Time=1234"));
+}
+
+// Three of the keys in CR LF lines, the last of them ending in a lone CR, Auto Save missing:
+// the key the dialog adds goes on a line of its own, so the user's delay survives OK and Exit.
+class ConfigLoneCrTest : public ConfigTest {
+protected:
+    void BeforeCreate() override
+    {
+        WriteIni("[Program Options]\r\nProgram Directory=/opt/snap\r\n"
+                 "File Directory=/srv/shots\r\nDelay Time=5\r");
+    }
+};
+
+TEST_F(ConfigLoneCrTest, DelayTimeKeepsItsValueAfterOkAndExit)
+{
+    EXPECT_EQ(form->DelayTime, 5);
+    Configure([](TViewModifyDlg&) { return int(mrOk); });
+    EXPECT_EQ(ReadIni(), "[Program Options]\r\nProgram Directory=/opt/snap\r\n"
+                         "File Directory=/srv/shots\r\nDelay Time=5\rAuto Save=1\r\n");
+    // As the dialog closes the main window is activated again and reads the file.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    Pump(5);
+    form->activateWindow();
+    Pump(5);
+    EXPECT_EQ(form->DelayTime, 5);
+    Click("FileExitItem");
+    EXPECT_TRUE(Errors().isEmpty()) << Errors().join("\n").toStdString();
+    EXPECT_EQ(TIniFile(Ini()).ReadInteger(QStringLiteral("Program Options"),
+                                          QStringLiteral("Delay Time"), 800),
+              5);
+    EXPECT_TRUE(ReadIni().contains("Delay Time=5\r")) << ReadIni().constData();
 }

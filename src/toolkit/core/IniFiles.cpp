@@ -118,17 +118,12 @@ struct Document {
     QByteArray lineBreak = "\n";
 };
 
-Line ParseLine(const QByteArray& data, qsizetype start, qsizetype end)
+Line ParseLine(const QByteArray& data, qsizetype start, qsizetype contentEnd, qsizetype breakLength)
 {
     Line line;
     line.start = start;
-    qsizetype contentEnd = end;
-    if (contentEnd > start && data[contentEnd - 1] == '\n')
-        --contentEnd;
-    if (contentEnd > start && data[contentEnd - 1] == '\r')
-        --contentEnd;
     line.length = contentEnd - start;
-    line.breakLength = end - contentEnd;
+    line.breakLength = breakLength;
 
     QByteArrayView content(data.constData() + start, line.length);
     if (start == 0 && content.startsWith("\xEF\xBB\xBF"))
@@ -154,21 +149,28 @@ Line ParseLine(const QByteArray& data, qsizetype start, qsizetype end)
     return line;
 }
 
+// A line ends at CR LF, at LF, or at a CR alone, whichever comes first: files written on other
+// systems keep every line apart, and a line written after one of them starts a line of its own.
 void Parse(Document& doc)
 {
     const QByteArray& data = doc.data;
+    const qsizetype size = data.size();
     qsizetype start = 0;
     bool breakChosen = false;
-    while (start < data.size()) {
-        qsizetype nl = data.indexOf('\n', start);
-        const qsizetype end = nl < 0 ? data.size() : nl + 1;
-        doc.lines.push_back(ParseLine(data, start, end));
-        if (!breakChosen && nl >= 0) {
+    while (start < size) {
+        qsizetype end = start;
+        while (end < size && data[end] != '\n' && data[end] != '\r')
+            ++end;
+        qsizetype breakLength = 0;
+        if (end < size)
+            breakLength = data[end] == '\r' && end + 1 < size && data[end + 1] == '\n' ? 2 : 1;
+        doc.lines.push_back(ParseLine(data, start, end, breakLength));
+        if (!breakChosen && breakLength > 0) {
             // New lines follow the file's own convention, judged by its first line break.
-            doc.lineBreak = nl > 0 && data[nl - 1] == '\r' ? "\r\n" : "\n";
+            doc.lineBreak = data.mid(end, breakLength);
             breakChosen = true;
         }
-        start = end;
+        start = end + breakLength;
     }
 }
 
@@ -272,6 +274,54 @@ QByteArray EncodeValue(const QString& value)
     return bytes;
 }
 
+// Text put between two bytes of the file, with its line ends kept from joining theirs: a CR
+// before an LF reads as one line end, so the side that would join gets a CR LF of its own.
+void InsertApart(QByteArray& out, qsizetype at, QByteArray text)
+{
+    if (at > 0 && out[at - 1] == '\r' && text.startsWith('\n'))
+        text.prepend('\r');
+    if (at < out.size() && out[at] == '\n' && text.endsWith('\r'))
+        text.append('\n');
+    out.insert(at, text);
+}
+
+// The file with one key set: its line replaced where the section has it, else added after the
+// section's last line, else in a new section at the end. Every other byte stays.
+QByteArray Apply(const Document& doc, const QString& sectionName, const Name& section,
+                 const Name& key, const QByteArray& keyLine)
+{
+    QByteArray out = doc.data;
+    const QByteArray& br = doc.lineBreak;
+    const auto range = FindSection(doc, section);
+    if (!range) {
+        QByteArray text;
+        if (!doc.lines.empty()) {
+            if (doc.lines.back().breakLength == 0)
+                text += br;
+            if (doc.lines.back().kind != LineKind::Blank)
+                text += br;
+        }
+        text += '[' + sectionName.toUtf8() + ']' + br + keyLine + br;
+        InsertApart(out, out.size(), text);
+    } else if (const auto at = FindKey(doc, *range, key)) {
+        const Line& line = doc.lines[*at];
+        out.replace(line.start, line.length, keyLine);
+        if (line.breakLength == 0)
+            out += br;
+    } else {
+        // After the section's last line that is not blank, so blank lines stay between sections.
+        size_t last = range->second - 1;
+        while (last > range->first && doc.lines[last].kind == LineKind::Blank)
+            --last;
+        const Line& line = doc.lines[last];
+        QByteArray text = keyLine + br;
+        if (line.breakLength == 0)
+            text.prepend(br);
+        InsertApart(out, line.start + line.length + line.breakLength, text);
+    }
+    return out;
+}
+
 QString FullPath(const QString& fileName)
 {
     return QDir::isAbsolutePath(fileName) ? fileName : QFileInfo(fileName).absoluteFilePath();
@@ -313,50 +363,36 @@ bool TIniFile::ReadBool(const QString& section, const QString& key, bool def) co
 
 void TIniFile::WriteString(const QString& section, const QString& key, const QString& value)
 {
+    WriteStrings(section, {{key, value}});
+}
+
+void TIniFile::WriteStrings(const QString& section,
+                            const QList<std::pair<QString, QString>>& values)
+{
     const QString sectionName = TrimmedArg(section);
-    const QString keyName = TrimmedArg(key);
     // A line break in any part would let the caller add lines of its own to the file: refuse.
-    if (!ValidSection(sectionName) || !ValidKey(keyName) || HasLineBreakOrNul(value))
+    if (!ValidSection(sectionName))
         throw EIniFileException(FullPath(fileName_));
+    for (const auto& [key, value] : values)
+        if (!ValidKey(TrimmedArg(key)) || HasLineBreakOrNul(value))
+            throw EIniFileException(FullPath(fileName_));
 
     Document doc;
     if (Load(fileName_, doc) == LoadResult::Unreadable)
         throw EIniFileException(FullPath(fileName_));
-
-    const QByteArray keyLine = keyName.toUtf8() + '=' + EncodeValue(value);
-    QByteArray out;
-    const auto range = FindSection(doc, Name(sectionName));
-    if (!range) {
-        out = doc.data;
-        if (!doc.lines.empty()) {
-            if (doc.lines.back().breakLength == 0)
-                out += doc.lineBreak;
-            if (doc.lines.back().kind != LineKind::Blank)
-                out += doc.lineBreak;
-        }
-        out += '[' + sectionName.toUtf8() + ']' + doc.lineBreak + keyLine + doc.lineBreak;
-    } else if (const auto at = FindKey(doc, *range, Name(keyName))) {
-        const Line& line = doc.lines[*at];
-        out = doc.data;
-        out.replace(line.start, line.length, keyLine);
-        if (line.breakLength == 0)
-            out += doc.lineBreak;
-    } else {
-        // After the section's last line that is not blank, so blank lines stay between sections.
-        size_t last = range->second - 1;
-        while (last > range->first && doc.lines[last].kind == LineKind::Blank)
-            --last;
-        const Line& line = doc.lines[last];
-        const qsizetype insertAt = line.start + line.length + line.breakLength;
-        QByteArray insert = keyLine + doc.lineBreak;
-        if (line.breakLength == 0)
-            insert.prepend(doc.lineBreak);
-        out = doc.data;
-        out.insert(insertAt, insert);
+    const Name sectionWanted(sectionName);
+    for (const auto& [key, value] : values) {
+        const QString keyName = TrimmedArg(key);
+        const QByteArray keyLine = keyName.toUtf8() + '=' + EncodeValue(value);
+        QByteArray out = Apply(doc, sectionName, sectionWanted, Name(keyName), keyLine);
+        // Never write a file that the next reading would refuse as too big.
+        if (out.size() > MaxFileSize)
+            throw EIniFileException(FullPath(fileName_));
+        doc = Document();
+        doc.data = std::move(out);
+        Parse(doc);
     }
-
-    // Never write a file that the next reading would refuse as too big.
-    if (out.size() > MaxFileSize || !TryWriteFileAtomic(fileName_, out))
+    if (!TryWriteFileAtomic(fileName_, doc.data))
         throw EIniFileException(FullPath(fileName_));
 }
 

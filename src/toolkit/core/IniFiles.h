@@ -1,13 +1,16 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <cstdint>
+#include <utility>
 
 namespace snap {
 
 // A Windows-style ini file read and written the way the profile functions do: sections and keys
 // compared without regard to case, every other line kept byte for byte, values cut at 1023
-// characters. The file is not held open: each call reads (and each write replaces) it whole.
+// characters. Lines end at CR LF, LF or a lone CR alike; new lines take the file's first line
+// end. The file is not held open: each call reads (and each write replaces) it whole.
 class TIniFile {
 public:
     explicit TIniFile(QString fileName);
@@ -25,6 +28,8 @@ public:
     void WriteString(const QString& section, const QString& key, const QString& value);
     void WriteInteger(const QString& section, const QString& key, std::int32_t value);
     void WriteBool(const QString& section, const QString& key, bool value);
+    // Several keys of one section in one replacement of the file: all of them or none.
+    void WriteStrings(const QString& section, const QList<std::pair<QString, QString>>& values);
 
 private:
     QString fileName_;

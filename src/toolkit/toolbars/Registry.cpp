@@ -56,8 +56,7 @@ bool TRegistry::WriteKey(const QString& key, const QList<std::pair<QString, QStr
         return false;
     TIniFile ini(fileName);
     try {
-        for (const auto& [name, value] : values)
-            ini.WriteString(key, name, value);
+        ini.WriteStrings(key, values);
     } catch (const EIniFileException&) {
         return false;
     }

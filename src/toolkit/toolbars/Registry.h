@@ -20,7 +20,7 @@ public:
     // The values of one key that are present; empty when the key, the file or its text is not
     // there or not readable.
     static QMap<QString, QString> ReadKey(const QString& key, const QStringList& names);
-    // Writes the values in order; false (and the rest unwritten) at the first that fails.
+    // Writes the values in one replacement of the store: all of them, or none and false.
     static bool WriteKey(const QString& key, const QList<std::pair<QString, QString>>& values);
 };
 
