@@ -232,7 +232,7 @@ void TMDIChild::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     }
-    if (!FormCloseQuery()) {
+    if (!agreed_ && !FormCloseQuery()) {
         event->ignore();
         return;
     }
@@ -247,6 +247,16 @@ void TMDIChild::closeEvent(QCloseEvent* event)
     event->accept();
     if (Screen)
         Screen->NotifyActiveFormChange();
+}
+
+void TMDIChild::CloseAgreed()
+{
+    agreed_ = true;
+    if (QMdiSubWindow* sub = SubWindow())
+        sub->close();
+    else
+        close();
+    agreed_ = false;
 }
 
 void TMDIChild::resizeEvent(QResizeEvent* event)

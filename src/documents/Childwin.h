@@ -51,6 +51,10 @@ public:
     QMdiSubWindow* SubWindow() const;
     // True from the moment its close went ahead until it is destroyed.
     bool Closing() const { return closing_; }
+    // The close question alone: true when the window agrees to close. Nothing closes yet.
+    bool CloseQuery() { return FormCloseQuery(); }
+    // Closes a window that has already agreed, without asking again.
+    void CloseAgreed();
 
     void SetSizeHint();
     void RangeToPicture();
@@ -87,6 +91,7 @@ private:
     int hRange_ = 0;
     int vRange_ = 0;
     bool closing_ = false;
+    bool agreed_ = false;
     bool shown_ = false;
 };
 

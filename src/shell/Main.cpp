@@ -6,6 +6,7 @@
 #include "dialogs/ProgramOptions.h"
 #include "documents/Iinfo16.h"
 #include "documents/Iinfo256.h"
+#include "resources/Glyphs.h"
 #include "toolkit/components/SysHot.h"
 #include "toolkit/core/Exceptions.h"
 #include "toolkit/core/IniFiles.h"
@@ -15,7 +16,6 @@
 #include "toolkit/forms/StatusBar.h"
 #include "toolkit/forms/SystemMenu.h"
 #include "toolkit/toolbars/XToolBar.h"
-#include "resources/Glyphs.h"
 
 #include <QAction>
 #include <QApplication>
@@ -269,15 +269,15 @@ void TMainForm::showEvent(QShowEvent* e)
 
 void TMainForm::closeEvent(QCloseEvent* e)
 {
-    // Every image window's close question first; one refusal keeps everything open.
+    // Every image window's close question first; one refusal keeps everything open. Nothing is
+    // destroyed until the whole close is certain (the settings written too), so a close
+    // abandoned for any reason leaves every window as it was.
     const int n = MDIChildCount();
     QList<QPointer<TMDIChild>> children;
     for (int i = 0; i < n; ++i)
         children.append(MDIChildren(i));
     for (const auto& child : children) {
-        if (!child || child->Closing())
-            continue;
-        if (QMdiSubWindow* sub = child->SubWindow(); sub && !sub->close()) {
+        if (child && !child->Closing() && !child->CloseQuery()) {
             e->ignore();
             return;
         }
@@ -288,6 +288,9 @@ void TMainForm::closeEvent(QCloseEvent* e)
         e->ignore();
         return;
     }
+    for (const auto& child : children)
+        if (child && !child->Closing())
+            child->CloseAgreed();
     e->accept();
     // Closing the main window ends the message loop (and nothing else does: the program's
     // windows all leave the screen during a capture).

@@ -1,0 +1,159 @@
+// Closing the program: every way a close request arrives, refusals at any question, and a close
+// abandoned for the settings' sake, never destroy a window before the whole close is certain.
+
+#include "MainFormFixture.h"
+
+#include "toolkit/forms/Image.h"
+#include "toolkit/forms/SystemMenu.h"
+
+#include <QWindow>
+#include <functional>
+
+using namespace snap;
+using namespace snaptest;
+
+namespace {
+
+struct Entry {
+    const char* name;
+    std::function<void(TMainForm&)> request;
+};
+
+const Entry kEntries[] = {
+    {"ExitItem", [](TMainForm& f) { f.Item("FileExitItem")->trigger(); }},
+    {"ExitButton", [](TMainForm& f) { f.Button("ExitBtn")->click(); }},
+    {"SystemMenuClose", [](TMainForm& f) { f.SystemMenu->Choose(SC_CLOSE); }},
+    {"TaskbarMenuClose", [](TMainForm& f) { f.TaskbarMenu->Choose(SC_CLOSE); }},
+    // The close box and Alt+F4 reach the program as the window system's close request.
+    {"WindowSystemClose", [](TMainForm& f) { f.windowHandle()->close(); }},
+};
+
+struct RefusalCase {
+    const char* name;
+    QList<int> answers; // the last one refuses
+};
+
+const RefusalCase kRefusals[] = {
+    {"CancelAtFirst", {mrCancel}},
+    {"NoThenCancel", {mrNo, mrCancel}},
+    {"NoNoThenCancel", {mrNo, mrNo, mrCancel}},
+    {"YesThenCancel", {mrYes, mrCancel}},
+};
+
+class CloseTest : public MainFormTest, public ::testing::WithParamInterface<std::tuple<int, int>> {
+protected:
+    QStringList OpenThree()
+    {
+        QStringList captions;
+        for (int i = 0; i < 3; ++i) {
+            Click("FileNewItem");
+            captions.append(form->ActiveMDIChild()->Caption());
+        }
+        return captions;
+    }
+    QStringList OpenCaptions() const
+    {
+        QStringList out;
+        for (QMdiSubWindow* sub : form->ClientArea->subWindowList(QMdiArea::CreationOrder))
+            if (auto* child = qobject_cast<TMDIChild*>(sub->widget()))
+                out.append(child->Caption());
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_P(CloseTest, ARefusalAtAnyQuestionKeepsEveryWindowAndWritesNothing)
+{
+    const Entry& entry = kEntries[std::get<0>(GetParam())];
+    const RefusalCase& refusal = kRefusals[std::get<1>(GetParam())];
+    form->FileDirectory = folder.path();
+    OpenThree();
+    Click("ForceClose1");
+    QList<QPointer<TMDIChild>> before;
+    for (QMdiSubWindow* sub : form->ClientArea->subWindowList(QMdiArea::CreationOrder))
+        before.append(qobject_cast<TMDIChild*>(sub->widget()));
+    Shown().clear();
+    for (int answer : refusal.answers)
+        TMessageSeam::Answer(answer);
+
+    entry.request(*form);
+    Pump();
+
+    EXPECT_EQ(Shown().size(), refusal.answers.size()) << "no question after the refusal";
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->MDIChildCount(), 3);
+    for (const auto& child : before) {
+        ASSERT_TRUE(child) << "a window was destroyed";
+        EXPECT_FALSE(child->Closing());
+        EXPECT_TRUE(child->SubWindow()->isVisible());
+    }
+    EXPECT_FALSE(QFile::exists(Ini())) << "settings written by an abandoned close";
+
+    // Asked again, every window agrees: the program closes.
+    Shown().clear();
+    for (int i = 0; i < 3; ++i)
+        TMessageSeam::Answer(mrNo);
+    entry.request(*form);
+    Pump();
+    EXPECT_EQ(Shown().size(), 3);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(QFile::exists(Ini()));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryEntryPoint, CloseTest,
+                         ::testing::Combine(::testing::Range(0, int(std::size(kEntries))),
+                                            ::testing::Range(0, int(std::size(kRefusals)))),
+                         [](const ::testing::TestParamInfo<std::tuple<int, int>>& p) {
+                             return std::string(kEntries[std::get<0>(p.param)].name) + "_" +
+                                    kRefusals[std::get<1>(p.param)].name;
+                         });
+
+TEST_F(MainFormTest, UnwritableSettingsAtExitLeaveEveryImageWindowOpen)
+{
+    Click("FileExitItem"); // creates the settings file
+    form->show();
+    Pump();
+    ASSERT_TRUE(form->Item("ForceClose1")->isChecked());
+    for (int i = 0; i < 3; ++i)
+        Click("FileNewItem");
+    QList<QPointer<TMDIChild>> before;
+    QStringList captions;
+    for (QMdiSubWindow* sub : form->ClientArea->subWindowList(QMdiArea::CreationOrder)) {
+        before.append(qobject_cast<TMDIChild*>(sub->widget()));
+        captions.append(before.last()->Caption());
+    }
+    TImmutableFile locked(Ini());
+    if (!locked.ok())
+        GTEST_SKIP() << locked.why().toStdString();
+    Shown().clear();
+
+    Click("FileExitItem");
+
+    ASSERT_EQ(Shown().size(), 1);
+    EXPECT_EQ(Shown().at(0).Text, "Unable to write to " + Ini() + ".");
+    EXPECT_TRUE(form->isVisible());
+    ASSERT_EQ(form->MDIChildCount(), 3);
+    for (int i = 0; i < before.size(); ++i) {
+        ASSERT_TRUE(before.at(i)) << "window " << i << " destroyed";
+        EXPECT_FALSE(before.at(i)->Closing());
+        EXPECT_EQ(before.at(i)->Caption(), captions.at(i));
+    }
+    Shown().clear();
+}
+
+TEST_F(MainFormTest, CloseAllStillClosesTheWindowsThatAgree)
+{
+    for (int i = 0; i < 3; ++i)
+        Click("FileNewItem");
+    Click("ForceClose1");
+    Shown().clear();
+    // Last window first: No, Cancel, No: the refused one stays, the others go.
+    TMessageSeam::Answer(mrNo);
+    TMessageSeam::Answer(mrCancel);
+    TMessageSeam::Answer(mrNo);
+    Click("CloseAll1");
+    EXPECT_EQ(Shown().size(), 3);
+    EXPECT_EQ(form->MDIChildCount(), 1);
+    EXPECT_EQ(form->ImageCount, 0);
+}
