@@ -6,12 +6,14 @@
 #include "X11TestSupport.h"
 
 #include "capture/IDlgUt.h"
+#include "platform/x11/X11Services.h"
+#include "platform/x11/X11WindowManager.h"
+#include "shell/Main.h"
 #include "toolkit/forms/Dialogs.h"
 #include "toolkit/forms/Forms.h"
-#include "platform/x11/X11Services.h"
-#include "shell/Main.h"
 
 #include <QTemporaryDir>
+#include <QWindow>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -31,7 +33,12 @@ protected:
         InfoDlg = info.get();
         form = std::make_unique<snap::TMainForm>(snap::MakeX11Services());
         form->show();
-        ASSERT_TRUE(WaitUntil([&] { return IsManaged(form.get()); }));
+        // Without a window manager nobody takes the window in: shown on the screen is enough.
+        const bool managed = snap::TX11WindowManager().HasWindowManager();
+        ASSERT_TRUE(WaitUntil([&] {
+            return managed ? IsManaged(form.get())
+                           : form->windowHandle() && form->windowHandle()->isExposed();
+        }));
         form->activateWindow();
         Settle();
     }

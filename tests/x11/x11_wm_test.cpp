@@ -3,9 +3,9 @@
 
 #include "X11TestSupport.h"
 
-#include "toolkit/components/WinRoll.h"
 #include "platform/x11/X11WindowLocator.h"
 #include "platform/x11/X11WindowManager.h"
+#include "toolkit/components/WinRoll.h"
 
 #include <QLabel>
 #include <QMainWindow>
@@ -157,7 +157,7 @@ TEST(WindowManager, StayOnTopSetsAndClearsAboveWithoutRecreatingTheWindow)
     }));
 }
 
-TEST(WindowManager, ShadingByTheProgramAndByAPagerReachesTheRoller)
+TEST(WindowManager, ShadingByAPagerReachesTheRollerAndTheButtonRollsWithoutShading)
 {
     TOtherClient other;
     auto wm = std::make_shared<TX11WindowManager>();
@@ -188,15 +188,17 @@ TEST(WindowManager, ShadingByTheProgramAndByAPagerReachesTheRoller)
     ASSERT_EQ(main.menuBar()->cornerWidget(Qt::TopRightCorner), button);
     EXPECT_EQ(button->accessibleName(), QStringLiteral("Roll up"));
 
+    // The button rolls up to the program's own strip, which keeps the button in sight: the
+    // window manager does not shade the window.
     button->click();
     EXPECT_TRUE(roller.Roller());
-    EXPECT_TRUE(x11test::WaitUntil([&] { return other.HasState(id, "_NET_WM_STATE_SHADED"); }));
-    EXPECT_TRUE(wm->IsShaded(&main));
+    EXPECT_TRUE(x11test::WaitUntil([&] { return main.height() == main.menuBar()->height(); }));
+    EXPECT_FALSE(other.HasState(id, "_NET_WM_STATE_SHADED"));
     EXPECT_EQ(button->toolTip(), QStringLiteral("Roll down"));
-    x11test::Settle(200); // the window manager's own notice must not fire again
+    x11test::Settle(200); // no notice of the window manager's comes in between
     button->click();
     EXPECT_FALSE(roller.Roller());
-    EXPECT_TRUE(x11test::WaitUntil([&] { return !other.HasState(id, "_NET_WM_STATE_SHADED"); }));
+    EXPECT_TRUE(x11test::WaitUntil([&] { return main.height() == 300; })) << main.height();
     x11test::Settle(200);
     EXPECT_EQ(states, (QList<int>{1, 0, 1, 0}));
 }

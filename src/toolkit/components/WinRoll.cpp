@@ -69,14 +69,14 @@ void TWinRoller::SetRoller(bool rolled)
     if (!owner_ || rolled == roller_ || (rolled && !enabled_))
         return;
     Watch();
-    if (rolled) {
-        if (!wm_ || !wm_->SetShaded(owner_, true))
-            Shrink();
-    } else if (shrunk_) {
+    // The program rolls up to a strip of its own, never through the window manager: a shaded
+    // window shows nothing of the program, so its roll-down button would be out of reach.
+    if (rolled)
+        Shrink();
+    else if (shrunk_)
         Unshrink();
-    } else if (wm_) {
-        wm_->SetShaded(owner_, false);
-    }
+    else if (wm_)
+        wm_->SetShaded(owner_, false); // rolled up by the window manager: it unrolls too
     Changed(rolled);
 }
 
@@ -91,6 +91,10 @@ void TWinRoller::Changed(bool rolled)
 void TWinRoller::Shrink()
 {
     QMainWindow* w = owner_;
+    // A maximized window keeps its size whatever it asks for: roll up its normal size instead.
+    restoreMaximized_ = w->isMaximized();
+    if (restoreMaximized_)
+        w->showNormal();
     savedGeometry_ = w->geometry();
     savedMinimum_ = w->minimumSize();
     savedMaximum_ = w->maximumSize();
@@ -120,6 +124,9 @@ void TWinRoller::Unshrink()
     w->setMaximumSize(savedMaximum_);
     w->setMinimumSize(savedMinimum_);
     w->setGeometry(savedGeometry_);
+    if (restoreMaximized_)
+        w->showMaximized();
+    restoreMaximized_ = false;
     shrunk_ = false;
 }
 

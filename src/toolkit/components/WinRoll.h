@@ -14,9 +14,10 @@
 
 namespace snap {
 
-// The roll-up button at the right end of the main window's menu bar. Rolled up is the window
-// manager's shade state, also when the user shades the window through the window manager;
-// where the window manager cannot shade, the window shrinks to its menu bar.
+// The roll-up button at the right end of the main window's menu bar. The button rolls the window
+// up to its caption and menu bar, which keeps the button in reach to roll it down again. The
+// window manager's shade, made by the user through the window manager, counts as rolled up too,
+// and its unshade as rolled down.
 class TWinRoller : public QObject {
     Q_OBJECT
 public:
@@ -52,7 +53,8 @@ private:
     QPointer<QToolButton> button_;
     bool enabled_ = true;
     bool roller_ = false;
-    bool shrunk_ = false; // rolled up by shrinking rather than shading
+    bool shrunk_ = false; // rolled up by the program rather than shaded by the window manager
+    bool restoreMaximized_ = false;
     bool watching_ = false;
     QRect savedGeometry_;
     QSize savedMinimum_;
