@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6printsupport6 libqt6svg6 qt6-svg-dev
   libgl-dev libegl-dev libxkbcommon-dev
   libxcb1-dev libxcb-shm0-dev libxcb-keysyms1-dev libxcb-icccm4-dev libx11-dev libx11-xcb-dev
+  libatspi2.0-dev
   # style and fuzzing
   clang clang-format libclang-rt-14-dev
   # tests and benchmarks
@@ -17,6 +18,7 @@ packages=(
   poppler-utils ghostscript cups cups-client cups-filters e2fsprogs
   desktop-file-utils appstream
   maim scrot hyperfine
+  python3-gi gir1.2-gtk-3.0 x11-apps
   # runtime: fonts metric-compatible with Arial, accessibility bus
   fonts-liberation fonts-liberation2 fonts-dejavu-core fontconfig at-spi2-core dbus-x11
 )

@@ -4,12 +4,19 @@
 
 xvfb_pid=""
 wm_pid=""
+bus_pid=""
 tmp=$(mktemp -d)
 
 stop_wm() {
   if [ -n "$wm_pid" ]; then kill "$wm_pid" 2>/dev/null; wait "$wm_pid" 2>/dev/null; wm_pid=""; fi
 }
+stop_bus() {
+  # The accessibility bus launcher and registry end with the session bus they were started on.
+  if [ -n "$bus_pid" ]; then kill "$bus_pid" 2>/dev/null; wait "$bus_pid" 2>/dev/null; bus_pid=""; fi
+  unset DBUS_SESSION_BUS_ADDRESS
+}
 stop_x() {
+  stop_bus
   stop_wm
   if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; xvfb_pid=""; fi
 }
@@ -42,4 +49,14 @@ start_wm() {
   openbox --sm-disable >"$tmp/openbox.log" 2>&1 &
   wm_pid=$!
   wait_for sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
+}
+
+# start_bus: a session bus of our own; it starts the accessibility bus when first asked.
+start_bus() {
+  : >"$tmp/bus"
+  unset AT_SPI_BUS_ADDRESS
+  dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$tmp/bus" 2>"$tmp/bus.log" &
+  bus_pid=$!
+  wait_for test -s "$tmp/bus" || { cat "$tmp/bus.log" >&2; return 1; }
+  export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$tmp/bus")
 }

@@ -1,6 +1,9 @@
 #include "platform/x11/X11WindowLocator.h"
 
+#include "platform/x11/X11AccessibleLocator.h"
 #include "platform/x11/X11Connection.h"
+
+#include "toolkit/core/Log.h"
 
 #include <QGuiApplication>
 #include <QWidget>
@@ -82,6 +85,9 @@ QWidget* OwnWidget(xcb_window_t w)
 
 } // namespace
 
+TX11WindowLocator::TX11WindowLocator() : accessible_(std::make_unique<TX11AccessibleLocator>()) {}
+TX11WindowLocator::~TX11WindowLocator() = default;
+
 QPoint TX11WindowLocator::CursorPos()
 {
     xcb_connection_t* c = x11::Connection();
@@ -105,6 +111,15 @@ std::uintptr_t TX11WindowLocator::HandleFor(QWidget* widget)
     }
     const std::uintptr_t handle = WidgetTag | nextHandle_++;
     widgets_.insert(handle, widget);
+    return handle;
+}
+
+std::uintptr_t TX11WindowLocator::HandleFor(const QRect& control)
+{
+    if (controls_.size() > 64) // handles live for one capture; keep a few
+        controls_.clear();
+    const std::uintptr_t handle = AccessibleTag | nextHandle_++;
+    controls_.insert(handle, control);
     return handle;
 }
 
@@ -157,6 +172,20 @@ std::uintptr_t TX11WindowLocator::WindowFromPoint(const QPoint& p)
             break;
         }
     }
+    // Another program's client window: the control under the point, when its toolkit tells.
+    if (client < path.size()) {
+        const xcb_window_t clientId = path[client].id;
+        const QList<std::uint32_t> pid =
+            x11::Property32(clientId, x11::Atom("_NET_WM_PID"), XCB_ATOM_CARDINAL);
+        if (!pid.isEmpty()) {
+            const TX11AccessibleLocator::TTarget target{
+                rootPoint, pid.front(), RootRect(c, clientId), RootRect(c, path.front().id)};
+            if (const std::optional<QRect> control = accessible_->ControlAt(target))
+                return HandleFor(*control);
+        } else {
+            qCWarning(lcX11) << "window" << clientId << "names no process: no control lookup";
+        }
+    }
     if (path.size() - 1 > client)
         return path.back().id; // a child window: its own rectangle
     return path.front().id;    // a top-level window: its frame
@@ -168,6 +197,10 @@ QRect TX11WindowLocator::GetWindowRect(std::uintptr_t window)
     if (!c || !window)
         return QRect();
     const QPoint origin = x11::PrimaryGeometry().topLeft();
+    if ((window & (WidgetTag | AccessibleTag)) == AccessibleTag) {
+        const QRect control = controls_.value(window);
+        return control.isNull() ? control : control.translated(-origin);
+    }
     if (window & WidgetTag) {
         QWidget* widget = widgets_.value(window);
         if (!widget || !widget->isVisible())

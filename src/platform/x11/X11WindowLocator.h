@@ -4,26 +4,36 @@
 
 #include <QHash>
 #include <QPointer>
+#include <memory>
 
 namespace snap {
 
 // The window under a point, found by walking the X window tree (the pointer's own child is
 // useless while an overlay covers the screen). Handles are X window ids, except for widgets
-// of this process, which get handles of their own with the top bit set.
+// of this process, which get handles of their own with the top bit set, and controls inside
+// other programs found through the accessibility bus, tagged with the next bit.
+class TX11AccessibleLocator;
+
 class TX11WindowLocator : public IWindowLocator {
 public:
+    TX11WindowLocator();
+    ~TX11WindowLocator() override;
     QPoint CursorPos() override;
     std::uintptr_t WindowFromPoint(const QPoint& p) override;
     QRect GetWindowRect(std::uintptr_t window) override;
 
     static constexpr std::uintptr_t WidgetTag = std::uintptr_t(1)
                                                 << (sizeof(std::uintptr_t) * 8 - 1);
+    static constexpr std::uintptr_t AccessibleTag = WidgetTag >> 1;
 
 private:
     std::uintptr_t HandleFor(QWidget* widget);
+    std::uintptr_t HandleFor(const QRect& control);
 
     QHash<std::uintptr_t, QPointer<QWidget>> widgets_;
     std::uintptr_t nextHandle_ = 1;
+    std::unique_ptr<TX11AccessibleLocator> accessible_;
+    QHash<std::uintptr_t, QRect> controls_; // root rectangles, as found at the lookup
 };
 
 } // namespace snap
