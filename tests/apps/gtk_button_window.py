@@ -1,6 +1,8 @@
 #!/usr/bin/python3
 # A GTK3 window for the accessibility tests: one flat button of a known colour at a known place.
 #   gtk_button_window.py TITLE X Y   (the window's position; the button sits at 40,30, 120x50)
+# Beside it a list of one row at 180,30, 100x40: a label inside a list item inside the list.
+# GDK_SCALE scales it all.
 import sys
 
 import gi
@@ -31,6 +33,10 @@ fixed = Gtk.Fixed()
 button = Gtk.Button(label="Pick")  # a label inside the button, drawn in the button's colour
 button.set_size_request(120, 50)
 fixed.put(button, 40, 30)
+rows = Gtk.ListBox()
+rows.add(Gtk.Label(label="row"))
+rows.set_size_request(100, 40)
+fixed.put(rows, 180, 30)
 window.add(fixed)
 window.connect("destroy", Gtk.main_quit)
 window.show_all()

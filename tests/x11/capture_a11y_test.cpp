@@ -236,6 +236,14 @@ TEST_F(LocatorA11y, AnXtProgramStillGivesItsXWindow)
     EXPECT_EQ(At(xt.Client().center()), xt.Client());
 }
 
+TEST_F(LocatorA11y, ALabelInsideAListItemGivesTheWholeList)
+{
+    TProgram gtk("gtk", "a11y-list", {100, 100});
+    const QRect list(gtk.Client().topLeft() + QPoint(180, 30), QSize(100, 40));
+    ASSERT_TRUE(ControlShows(locator, gtk.Button().center()));
+    EXPECT_EQ(At(list.topLeft() + QPoint(50, 10)), list); // on the row's text
+}
+
 TEST_F(LocatorA11y, AControlUnderAnotherProgramsWindowIsNotPicked)
 {
     TProgram gtk("gtk", "a11y-covered", {100, 100});

@@ -91,9 +91,9 @@ bool HasState(AtspiAccessible* object, AtspiStateType state)
     return states && atspi_state_set_contains(states.get(), state);
 }
 
-// What a user would call a control: something that takes the focus or that is one of the
-// interactive kinds (a label or an icon inside a button is not; the button is).
-bool IsControl(AtspiAccessible* object)
+// What a user would call a control: one of the interactive kinds (a list, not its items; a
+// button, not the label inside it).
+bool IsControlKind(AtspiAccessible* object)
 {
     TGError error;
     switch (atspi_accessible_get_role(object, error.out())) {
@@ -122,9 +122,8 @@ bool IsControl(AtspiAccessible* object)
     case ATSPI_ROLE_LINK:
         return true;
     default:
-        break;
+        return false;
     }
-    return !error && HasState(object, ATSPI_STATE_FOCUSABLE);
 }
 
 // The factor from the toolkit's pixels to the screen's when extents (logical) describe the
@@ -312,16 +311,24 @@ std::optional<QRect> TX11AccessibleLocator::ControlAt(const TTarget& target)
         deepest = child;
     }
 
-    // Up to the control that holds it; the window itself is no control.
-    TAccessible control = deepest;
-    for (int depth = 0; control && control.get() != window.get(); ++depth) {
-        if (depth >= 64 || late())
+    // Up to the control that holds it; the window itself is no control. Without one of the
+    // known kinds, the nearest object that takes the focus (a toolkit's own widget).
+    TAccessible control, focusable;
+    int depth = 0;
+    for (TAccessible at = deepest; at && at.get() != window.get();) {
+        if (late() || ++depth > 64)
             return giveUp("took too long", error);
-        if (IsControl(control.get()))
+        if (IsControlKind(at.get())) {
+            control = at;
             break;
-        control = TAccessible(atspi_accessible_get_parent(control.get(), error.out()));
+        }
+        if (!focusable && HasState(at.get(), ATSPI_STATE_FOCUSABLE))
+            focusable = at;
+        at = TAccessible(atspi_accessible_get_parent(at.get(), error.out()));
     }
-    if (!control || control.get() == window.get()) {
+    if (!control)
+        control = focusable;
+    if (!control) {
         qCDebug(lcX11) << "no control at" << target.point << "in process" << target.pid;
         return std::nullopt;
     }
