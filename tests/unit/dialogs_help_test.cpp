@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QLineEdit>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -172,19 +173,23 @@ TEST(HelpSafetyTest, NothingOutsideTheHelpFolderIsLoadedOrFollowed)
     help.ShowContents(helpFile);
     THelpBrowser* browser = help.Window()->Browser();
 
-    const QVariant none;
+    // A refusal is an answer with nothing of the resource in it: an empty answer would have
+    // Qt fetch the resource itself.
     for (const QString& name :
          {remote, QStringLiteral("https://example.invalid/"),
           QStringLiteral("ftp://example.invalid/a.html"), QStringLiteral("../secret.html"),
           QStringLiteral("link.html"), QStringLiteral("file:///etc/passwd"),
           QStringLiteral("file://server/share/a.html"), QStringLiteral("qrc:/x.html"),
           QStringLiteral("data:text/html,x")}) {
-        EXPECT_FALSE(browser->loadResource(QTextDocument::ImageResource, QUrl(name)).isValid())
-            << name.toStdString();
-        EXPECT_FALSE(browser->loadResource(QTextDocument::HtmlResource, QUrl(name)).isValid())
-            << name.toStdString();
+        for (const int type :
+             {int(QTextDocument::ImageResource), int(QTextDocument::HtmlResource)}) {
+            const QVariant answer = browser->loadResource(type, QUrl(name));
+            EXPECT_TRUE(answer.isValid()) << name.toStdString();
+            EXPECT_TRUE(answer.toByteArray().isEmpty()) << name.toStdString();
+        }
     }
-    EXPECT_TRUE(browser->loadResource(QTextDocument::HtmlResource, QUrl("other.html")).isValid());
+    EXPECT_EQ(browser->loadResource(QTextDocument::HtmlResource, QUrl("other.html")).toByteArray(),
+              "<p>other page</p>");
 
     // A click on a link that leads out stays where it is and says so.
     const QUrl before = browser->source();
@@ -250,3 +255,58 @@ TEST_F(HelpTest, HelpOpenedFromAModalDialogIsNotBlockedByIt)
 }
 
 } // namespace
+
+// Pictures the help file names outside its folder stay unread, however they are named: Qt's
+// rich text would otherwise read the file itself once the browser gives nothing back.
+TEST(HelpSafetyTest, PicturesOutsideTheHelpFolderAreNotShown)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    ASSERT_TRUE(QDir(root.path()).mkdir(QStringLiteral("help")));
+    const QString folder = root.filePath(QStringLiteral("help"));
+    const auto picture = [](QColor colour) {
+        QImage image(40, 40, QImage::Format_RGB32);
+        image.fill(colour);
+        return image;
+    };
+    const QString outside = root.filePath(QStringLiteral("x.png"));
+    ASSERT_TRUE(picture(Qt::red).save(outside));
+    ASSERT_TRUE(picture(Qt::blue).save(folder + QStringLiteral("/inside.png")));
+    ASSERT_TRUE(QFile::link(outside, folder + QStringLiteral("/link.png")));
+    // A file of the folder that is no picture must not send Qt looking for one elsewhere.
+    Write(folder + QStringLiteral("/notes.txt"), "not a picture");
+    // Qt's last resort looks for a picture by its bare name in the current folder.
+    ASSERT_TRUE(picture(Qt::red).save(root.filePath(QStringLiteral("notes.txt")), "PNG"));
+    struct TCurrentFolder {
+        explicit TCurrentFolder(const QString& path) { QDir::setCurrent(path); }
+        ~TCurrentFolder() { QDir::setCurrent(before); }
+        QString before = QDir::currentPath();
+    } current(root.path());
+
+    const QString helpFile = folder + QStringLiteral("/SNAPHOLME.HLP");
+    Write(helpFile, QStringLiteral("<html><body><p><img src=\"inside.png\"></p>"
+                                   "<p><img src=\"../x.png\"></p><p><img src=\"%1\"></p>"
+                                   "<p><img src=\"link.png\"></p><p><img src=\"notes.txt\"></p>"
+                                   "</body></html>")
+                        .arg(QUrl::fromLocalFile(outside).toString())
+                        .toUtf8());
+    THelpSystem help;
+    help.ShowContents(helpFile);
+    QTextDocument* doc = help.Window()->Browser()->document();
+    doc->setTextWidth(400);
+    QImage shown(400, int(doc->size().height()) + 1, QImage::Format_RGB32);
+    shown.fill(Qt::white);
+    {
+        QPainter painter(&shown);
+        doc->drawContents(&painter);
+    }
+    int red = 0;
+    int blue = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            red += shown.pixel(x, y) == qRgb(255, 0, 0) ? 1 : 0;
+            blue += shown.pixel(x, y) == qRgb(0, 0, 255) ? 1 : 0;
+        }
+    EXPECT_EQ(blue, 40 * 40); // the picture of the folder is shown
+    EXPECT_EQ(red, 0);        // none from outside
+}

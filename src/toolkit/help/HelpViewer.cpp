@@ -1,5 +1,7 @@
 #include "toolkit/help/HelpViewer.h"
 
+#include "toolkit/core/Log.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -60,15 +62,41 @@ QString THelpBrowser::AllowedFile(const QUrl& name) const
     return canonical;
 }
 
-QVariant THelpBrowser::loadResource(int, const QUrl& name)
+QVariant THelpBrowser::loadResource(int type, const QUrl& name)
 {
+    // Qt's rich text reads a resource itself when this gives nothing back (by the URL, and for
+    // pictures by the bare name too, in the current folder), so a refusal is never empty: a
+    // picture is refused with Qt's own "no picture" sign, anything else with empty text.
+    const auto refuse = [type]() -> QVariant {
+        if (type != QTextDocument::ImageResource)
+            return QString();
+        static const QImage none = [] {
+            QImage image(QStringLiteral(":/qt-project.org/styles/commonstyle/images/file-16.png"));
+            if (image.isNull()) {
+                image = QImage(16, 16, QImage::Format_ARGB32);
+                image.fill(Qt::transparent);
+            }
+            return image;
+        }();
+        return none;
+    };
     const QString path = AllowedFile(name);
-    if (path.isEmpty())
-        return {};
+    if (path.isEmpty()) {
+        qCWarning(lcToolkit, "help: %s is outside the help folder and is not read",
+                  qUtf8Printable(name.toDisplayString()));
+        return refuse();
+    }
     QFile file(path);
-    if (file.size() > kMaxResourceBytes || !file.open(QIODevice::ReadOnly))
-        return {};
-    return file.read(kMaxResourceBytes);
+    if (file.size() > kMaxResourceBytes || !file.open(QIODevice::ReadOnly)) {
+        qCWarning(lcToolkit, "help: %s cannot be read", qUtf8Printable(path));
+        return refuse();
+    }
+    const QByteArray data = file.read(kMaxResourceBytes);
+    if (type != QTextDocument::ImageResource)
+        return data;
+    // Decoded here: bytes that are no picture would send Qt to look for the file by name.
+    const QImage image = QImage::fromData(data);
+    return image.isNull() ? refuse() : QVariant(image);
 }
 
 bool THelpBrowser::HasAnchor(const QString& name) const
