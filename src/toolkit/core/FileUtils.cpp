@@ -78,7 +78,7 @@ void Warn(const char* step, const QString& path, int error)
 
 } // namespace
 
-bool TryWriteFileAtomic(const QString& path, const QByteArray& data)
+bool TryWriteFileAtomic(const QString& path, const QByteArray& data, bool syncFolder)
 {
     const QString target = FinalTarget(path);
     if (target.isEmpty()) {
@@ -144,6 +144,8 @@ bool TryWriteFileAtomic(const QString& path, const QByteArray& data)
 
     // The new name is in place either way; syncing the folder makes it survive a power cut.
     // Failing that, the file is still complete, so the write stands.
+    if (!syncFolder)
+        return true;
     const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0 || !Sync(dir, false))
         Warn("syncing the folder", path, errno);

@@ -10,7 +10,9 @@ namespace snap {
 // data synced to the device before the rename, and on any failure the temporary file goes
 // and the old file stays as it was. Fails when an existing file is not writable, the folder
 // refuses the temporary file, or the device runs out of space or reports an error.
-bool TryWriteFileAtomic(const QString& path, const QByteArray& data);
+// With syncFolder the folder is synced after the rename too, so the new name itself survives a
+// power cut; without it such a cut may bring back the complete old file instead.
+bool TryWriteFileAtomic(const QString& path, const QByteArray& data, bool syncFolder = true);
 // As TryWriteFileAtomic; raises EFCreateError "Cannot create file %s" on failure.
 void WriteFileAtomic(const QString& path, const QByteArray& data);
 

@@ -188,7 +188,11 @@ LoadResult Load(const QString& fileName, Document& doc)
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return LoadResult::Unreadable;
-    doc.data = file.read(MaxFileSize + 1);
+    // Sized by the file, not by the limit: a settings file is read many times a run. One byte
+    // more tells a file that grew since; what it grew by is read too, up to the limit.
+    doc.data = file.read(info.size() + 1);
+    if (doc.data.size() > info.size())
+        doc.data += file.read(MaxFileSize + 1 - doc.data.size());
     if (doc.data.size() > MaxFileSize || file.error() != QFileDevice::NoError)
         return LoadResult::Unreadable;
     Parse(doc);
@@ -392,7 +396,9 @@ void TIniFile::WriteStrings(const QString& section,
         doc.data = std::move(out);
         Parse(doc);
     }
-    if (!TryWriteFileAtomic(fileName_, doc.data))
+    // The folder is not synced: a power cut may bring back the complete earlier file, which is
+    // a good settings file too, and a save at exit writes several times over.
+    if (!TryWriteFileAtomic(fileName_, doc.data, false))
         throw EIniFileException(FullPath(fileName_));
 }
 
