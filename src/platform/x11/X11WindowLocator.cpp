@@ -85,7 +85,11 @@ QWidget* OwnWidget(xcb_window_t w)
 
 } // namespace
 
-TX11WindowLocator::TX11WindowLocator() : accessible_(std::make_unique<TX11AccessibleLocator>()) {}
+TX11WindowLocator::TX11WindowLocator(bool controlsInOtherPrograms)
+{
+    if (controlsInOtherPrograms)
+        accessible_ = std::make_unique<TX11AccessibleLocator>();
+}
 TX11WindowLocator::~TX11WindowLocator() = default;
 
 QPoint TX11WindowLocator::CursorPos()
@@ -173,7 +177,7 @@ std::uintptr_t TX11WindowLocator::WindowFromPoint(const QPoint& p)
         }
     }
     // Another program's client window: the control under the point, when its toolkit tells.
-    if (client < path.size()) {
+    if (accessible_ && client < path.size()) {
         const xcb_window_t clientId = path[client].id;
         const QList<std::uint32_t> pid =
             x11::Property32(clientId, x11::Atom("_NET_WM_PID"), XCB_ATOM_CARDINAL);

@@ -16,7 +16,8 @@ class TX11AccessibleLocator;
 
 class TX11WindowLocator : public IWindowLocator {
 public:
-    TX11WindowLocator();
+    // Without controls, another program's window is only ever its X window.
+    explicit TX11WindowLocator(bool controlsInOtherPrograms = true);
     ~TX11WindowLocator() override;
     QPoint CursorPos() override;
     std::uintptr_t WindowFromPoint(const QPoint& p) override;
