@@ -125,10 +125,13 @@ TEST_F(FullDiskTest, SettingsThatCannotBeWrittenAtExitAreReportedAndKeptByteForB
 {
     if (!disk->ok())
         GTEST_SKIP() << disk->why().toStdString();
+    SmallCapture(); // unsaved; Force Close is checked, as at every start
     ASSERT_TRUE(disk->Fill());
     Shown().clear();
     Click("FileExitItem");
     EXPECT_TRUE(form->isVisible());
+    // The abandoned close keeps the unsaved capture too.
+    EXPECT_EQ(form->MDIChildCount(), 1);
     ASSERT_EQ(Shown().size(), 1);
     EXPECT_EQ(Shown().at(0).Type, TMsgDlgType::mtError);
     EXPECT_EQ(Shown().at(0).Title, "Snapholme");
