@@ -1,8 +1,9 @@
 // Building the main window's menus, toolbars, status bar and system menus.
 
-#include "toolkit/help/HelpContext.h"
 #include "shell/Main.h"
+#include "toolkit/help/HelpContext.h"
 
+#include "resources/Glyphs.h"
 #include "toolkit/components/SysHot.h"
 #include "toolkit/components/WinRoll.h"
 #include "toolkit/forms/FileDialogs.h"
@@ -10,7 +11,6 @@
 #include "toolkit/forms/StatusBar.h"
 #include "toolkit/forms/SystemMenu.h"
 #include "toolkit/toolbars/XToolBar.h"
-#include "resources/Glyphs.h"
 
 #include <QAction>
 #include <QMdiArea>
@@ -319,13 +319,24 @@ void TMainForm::CreateSystemMenus()
     SystemMenuButton->setIcon(ProgramIcon());
     SystemMenuButton->setAutoRaise(true);
     SystemMenuButton->setAccessibleName(QStringLiteral("System menu"));
+    SystemMenuButton->setAccessibleDescription(
+        QStringLiteral("Restore, move, size, minimize, maximize or close the window, keep it "
+                       "always on top, and the four captures"));
     SystemMenuButton->setToolTip(QStringLiteral("System menu (Alt+Space)"));
     SystemMenuButton->setPopupMode(QToolButton::InstantPopup);
     SystemMenuButton->setMenu(SystemMenu->Menu());
     menuBar()->setCornerWidget(SystemMenuButton, Qt::TopLeftCorner);
+    // Reached from the keyboard as the menu bar's first stop: first in the window's tab order,
+    // and Left from the File menu (Right from the Help menu) opens it.
+    SystemMenuButton->setFocusPolicy(Qt::TabFocus);
+    // Qt moves a widget only behind one that takes the focus itself, which the window does not.
+    const Qt::FocusPolicy policy = focusPolicy();
+    setFocusPolicy(Qt::TabFocus);
+    setTabOrder(this, SystemMenuButton);
+    setFocusPolicy(policy);
+    SystemMenu->FollowMenuBar(menuBar(), SystemMenuButton);
     auto* altSpace = new QShortcut(QKeySequence(QStringLiteral("Alt+Space")), this);
-    connect(altSpace, &QShortcut::activated, this,
-            [this] { SystemMenu->Menu()->popup(mapToGlobal(QPoint(0, menuBar()->height()))); });
+    connect(altSpace, &QShortcut::activated, SystemMenu, &TSystemMenu::Popup);
 
     TrayIcon = new QSystemTrayIcon(ProgramIcon(), this);
     TrayIcon->setObjectName(QStringLiteral("TrayIcon"));

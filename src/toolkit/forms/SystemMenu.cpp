@@ -3,9 +3,12 @@
 #include "toolkit/forms/Forms.h"
 
 #include <QAction>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QMenuBar>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 
 namespace snap {
 
@@ -59,8 +62,7 @@ void TSystemMenu::InsertMenu(int position, int command, const QString& caption)
     if (caption.isEmpty()) {
         action->setSeparator(true);
     } else {
-        action->setCheckable(true);
-        action->setChecked(false);
+        // A plain item: it shows a check mark only while the program has checked it.
         connect(action, &QAction::triggered, this, [this, command] {
             // The check mark belongs to the program, not to the click.
             if (QAction* a = ActionOf(command))
@@ -77,6 +79,8 @@ bool TSystemMenu::CheckMenuItem(int command, bool checked)
     if (!a)
         return false;
     a->setProperty("snapChecked", checked);
+    // Unchecked, the item is drawn plain, with no empty box where the mark would go.
+    a->setCheckable(checked);
     a->setChecked(checked);
     return true;
 }
@@ -140,6 +144,74 @@ void TSystemMenu::WindowAction(int command)
     default:
         break; // the system ignores numbers it does not know
     }
+}
+
+void TSystemMenu::FollowMenuBar(QMenuBar* bar, QWidget* anchor)
+{
+    bar_ = bar;
+    anchor_ = anchor;
+    bar->installEventFilter(this);
+    menu_->installEventFilter(this);
+    for (bool first : {true, false})
+        if (QAction* edge = EdgeMenu(first))
+            edge->menu()->installEventFilter(this);
+}
+
+void TSystemMenu::Popup()
+{
+    QWidget* at = anchor_ ? anchor_.data() : window_.data();
+    if (!at)
+        return;
+    menu_->popup(at->mapToGlobal(anchor_ ? QPoint(0, at->height()) : QPoint(0, 0)));
+    if (!menu_->actions().isEmpty())
+        menu_->setActiveAction(menu_->actions().constFirst());
+}
+
+// The bar's first or last menu that can open.
+QAction* TSystemMenu::EdgeMenu(bool first) const
+{
+    if (!bar_)
+        return nullptr;
+    QList<QAction*> actions = bar_->actions();
+    if (!first)
+        std::reverse(actions.begin(), actions.end());
+    for (QAction* a : actions)
+        if (a->menu() && a->isVisible() && a->isEnabled())
+            return a;
+    return nullptr;
+}
+
+bool TSystemMenu::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress || !bar_)
+        return QObject::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key != Qt::Key_Left && key != Qt::Key_Right)
+        return QObject::eventFilter(watched, event);
+    QAction* first = EdgeMenu(true);
+    QAction* last = EdgeMenu(false);
+    if (watched == menu_) {
+        // On to the bar's menus, which open as they do from one another.
+        QAction* next = key == Qt::Key_Right ? first : last;
+        if (!next)
+            return false;
+        menu_->hide();
+        bar_->setActiveAction(next);
+        return true;
+    }
+    // From the first menu leftwards, or the last rightwards, the system menu comes between.
+    QAction* edge = key == Qt::Key_Left ? first : last;
+    const bool fromEdge =
+        edge && (watched == edge->menu() ? edge->menu()->activeAction() == nullptr ||
+                                               !edge->menu()->activeAction()->menu()
+                                         : watched == bar_.data() && bar_->activeAction() == edge);
+    if (!fromEdge)
+        return QObject::eventFilter(watched, event);
+    if (edge->menu()->isVisible())
+        edge->menu()->hide();
+    bar_->setActiveAction(nullptr);
+    Popup();
+    return true;
 }
 
 void TSystemMenu::UpdateStates()

@@ -11,6 +11,7 @@
 
 class QAction;
 class QMenu;
+class QMenuBar;
 class QWidget;
 
 namespace snap {
@@ -48,7 +49,21 @@ public:
     // Runs the command as if the user had chosen it.
     void Choose(int command);
 
+    // Makes the menu the first stop of the menu bar's keyboard order, opened under anchor:
+    // Left from the first menu opens it, Right from the last; from it, Right goes on to the
+    // first menu and Left to the last.
+    void FollowMenuBar(QMenuBar* bar, QWidget* anchor);
+    // Opens the menu under its anchor (or at the window's top-left), without waiting.
+    void Popup();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    QAction* EdgeMenu(bool first) const;
+    QPointer<QMenuBar> bar_;
+    QPointer<QWidget> anchor_;
+
     void Add(int command, const QString& caption);
     void WindowAction(int command);
     void UpdateStates();
