@@ -91,6 +91,8 @@ TMainForm::TMainForm(TPlatformServices services, QWidget* parent)
     CreateComponents();
     menuBar()->setAccessibleName(QStringLiteral("Menu bar"));
     ClientArea->setAccessibleName(QStringLiteral("Image windows"));
+    // A closed window hands the activation back to the one active before it, not the oldest.
+    ClientArea->setActivationOrder(QMdiArea::ActivationHistoryOrder);
     connect(ClientArea, &QMdiArea::subWindowActivated, this, &TMainForm::SubWindowActivated);
     connect(Screen, &TScreen::ActiveFormChanged, this, &TMainForm::ActiveFormChanged);
     Application->Guard([this] { FormCreate(); });

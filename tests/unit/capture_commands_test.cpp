@@ -3,10 +3,10 @@
 
 #include "MainFormFixture.h"
 
+#include "formats/graphics/Bitmap.h"
 #include "toolkit/components/WinRoll.h"
 #include "toolkit/forms/Image.h"
 #include "toolkit/forms/SystemMenu.h"
-#include "formats/graphics/Bitmap.h"
 
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -182,6 +182,25 @@ TEST_F(CaptureTest, BadSelectionsAreReportedAndTheirWindowCloses)
         EXPECT_EQ(Info(InfoDlg->edWidth), "0");
         EXPECT_TRUE(form->isVisible());
     }
+}
+
+TEST_F(CaptureTest, ABadSelectionHandsTheActivationBackToTheWindowActiveBefore)
+{
+    QList<QPointer<TMDIChild>> w;
+    for (int i = 0; i < 3; ++i) {
+        Click("FileNewItem");
+        w.append(form->ActiveMDIChild());
+    }
+    // B active: neither the oldest (A) nor the new window's creation neighbour (C).
+    form->ClientArea->setActiveSubWindow(w[1]->SubWindow());
+    Pump();
+    Shown().clear();
+    OnOverlay({{TMouse::Release, Qt::RightButton, {10, 10}}});
+    Click("Area1");
+    Pump();
+    ASSERT_EQ(form->MDIChildCount(), 3);
+    EXPECT_EQ(form->ActiveMDIChild(), w[1]);
+    Shown().clear();
 }
 
 TEST_F(CaptureTest, CancelInTheBadSelectionsCloseQuestionKeepsAnEmptyWindow)

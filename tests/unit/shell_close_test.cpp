@@ -157,3 +157,93 @@ TEST_F(MainFormTest, CloseAllStillClosesTheWindowsThatAgree)
     EXPECT_EQ(form->MDIChildCount(), 1);
     EXPECT_EQ(form->ImageCount, 0);
 }
+
+namespace {
+
+// Four windows A..D made in that order, then activated in the given order; closed one by one
+// by the given way, each time the window active before the closed one must become active.
+struct ActivationCase {
+    const char* name;
+    const char* activate;   // letters, in order
+    const char* closeOrder; // which window each close hits (always the active one)
+    int answer;             // the close question's answer, 0 with Force Close on
+};
+
+const ActivationCase kActivations[] = {
+    // Previously active B; oldest A; creation neighbour C.
+    {"FileCloseGoesBackToB", "BD", "DBCA", 0},
+    // After B: D (neither oldest nor a creation neighbour of B), then C, then A.
+    {"FileCloseAfterDThenB", "DB", "BDCA", 0},
+    {"AnsweredNo", "BD", "DBCA", mrNo},
+    {"AnsweredYes", "CAD", "DACB", mrYes},
+};
+
+class ActivationTest : public MainFormTest, public ::testing::WithParamInterface<int> {};
+
+} // namespace
+
+TEST_P(ActivationTest, ClosingTheActiveWindowActivatesTheOneActiveBeforeIt)
+{
+    const ActivationCase& c = kActivations[GetParam()];
+    form->FileDirectory = folder.path();
+    QMap<QChar, QPointer<TMDIChild>> windows;
+    for (QChar letter : QStringLiteral("ABCD")) {
+        Click("FileNewItem");
+        windows[letter] = form->ActiveMDIChild();
+        windows[letter]->SetCaption(folder.path() + QLatin1Char('/') + letter);
+    }
+    for (const char* l = c.activate; *l; ++l) {
+        form->ClientArea->setActiveSubWindow(windows[QChar(*l)]->SubWindow());
+        Pump();
+    }
+    if (c.answer)
+        Click("ForceClose1");
+
+    // Who should follow: the activation history, most recent first.
+    QString history = QString::fromLatin1(c.activate);
+    std::reverse(history.begin(), history.end());
+    for (QChar letter : QStringLiteral("DCBA"))
+        if (!history.contains(letter))
+            history.append(letter);
+    for (const char* l = c.closeOrder; *l; ++l) {
+        const QChar closing(*l);
+        ASSERT_EQ(form->ActiveMDIChild(), windows[closing]) << "expected " << *l << " active";
+        history.remove(closing);
+        if (c.answer)
+            TMessageSeam::Answer(c.answer);
+        Click("FileCloseItem");
+        Pump();
+        ASSERT_FALSE(windows[closing]) << *l << " not closed";
+        if (history.isEmpty()) {
+            EXPECT_EQ(form->ActiveMDIChild(), nullptr);
+            EXPECT_EQ(Panel(2), "No Image");
+            break;
+        }
+        TMDIChild* now = form->ActiveMDIChild();
+        ASSERT_NE(now, nullptr);
+        EXPECT_EQ(now, windows[history.at(0)])
+            << "after closing " << *l << " expected " << history.at(0).toLatin1() << ", got "
+            << now->Caption().toStdString();
+        EXPECT_EQ(Panel(2), QString(history.at(0)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, ActivationTest, ::testing::Range(0, int(std::size(kActivations))),
+                         [](const ::testing::TestParamInfo<int>& p) {
+                             return std::string(kActivations[p.param].name);
+                         });
+
+TEST_F(MainFormTest, TheWindowsOwnCloseBoxAlsoActivatesThePreviousWindow)
+{
+    QList<QPointer<TMDIChild>> w;
+    for (int i = 0; i < 4; ++i) {
+        Click("FileNewItem");
+        w.append(form->ActiveMDIChild());
+    }
+    form->ClientArea->setActiveSubWindow(w[1]->SubWindow());
+    form->ClientArea->setActiveSubWindow(w[3]->SubWindow());
+    Pump();
+    w[3]->SubWindow()->close();
+    Pump();
+    EXPECT_EQ(form->ActiveMDIChild(), w[1]);
+}
