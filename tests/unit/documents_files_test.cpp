@@ -10,6 +10,9 @@
 #include <QClipboard>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPrinter>
 #include <QProcess>
@@ -145,6 +148,59 @@ TEST_F(FilesTest, OpenErrorsLeaveTheEmptyWindowCaptionedWithThePath)
         EXPECT_EQ(form->CurrentImageName, row.path);
     }
     Shown().clear();
+}
+
+TEST_F(FilesTest, TheRealOpenDialogHandsATypedNameOverAsTyped)
+{
+    TFileDialogSeam::Remove(); // the real dialog, typed into as a user does
+    QFile empty(Images() + "/noext");
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    ASSERT_TRUE(Pattern(4, 3).save(Images() + "/shot.bmp", "BMP"));
+    const struct {
+        const char* typed;
+        QString caption; // what the dialog handed over
+        QString error;
+    } rows[] = {
+        // An existing name without an extension is refused by the picture, not silently.
+        {"noext", Images() + "/noext", "Unknown picture file extension (.)."},
+        // A name that exists only with the default extension still gets it.
+        {"shot", Images() + "/shot.bmp", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.typed);
+        Shown().clear();
+        bool typed = false;
+        QTimer::singleShot(0, form.get(), [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_NE(edit, nullptr);
+            // In the image folder, where the dialog opens.
+            QTest::keyClicks(edit, row.typed);
+            // A refusal may come as a box of the dialog's own: close it as a user would.
+            QTimer::singleShot(100, dialog, [] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                    box->reject();
+            });
+            QTest::keyClick(edit, Qt::Key_Return);
+            typed = true;
+            if (dialog->isVisible()) // refused: leave the dialog as a user would
+                dialog->reject();
+        });
+        Click("FileOpenItem");
+        ASSERT_TRUE(typed);
+        ASSERT_NE(Active(), nullptr) << "the dialog refused the name";
+        EXPECT_EQ(Active()->Caption().toStdString(), row.caption.toStdString());
+        if (row.error.isEmpty()) {
+            EXPECT_TRUE(Shown().isEmpty());
+        } else {
+            ASSERT_EQ(Shown().size(), 1);
+            EXPECT_EQ(Shown().at(0).Text.toStdString(), row.error.toStdString());
+        }
+    }
+    Shown().clear();
+    TFileDialogSeam::Install();
 }
 
 TEST_F(FilesTest, SaveAsWritesTheGraphicsOwnFormatAndRenamesTheWindow)

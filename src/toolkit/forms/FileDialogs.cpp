@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <algorithm>
 
 namespace snap {
 
@@ -14,6 +15,32 @@ TAnswerSeam<TFileDialogRequest>& Seam()
     static TAnswerSeam<TFileDialogRequest> seam;
     return seam;
 }
+
+// An open dialog hands over an existing name as it was typed; the default extension is added
+// only to a name that does not exist without it.
+class TTypedNameDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+protected:
+    void accept() override
+    {
+        const QString suffix = defaultSuffix();
+        if (!suffix.isEmpty() && acceptMode() == AcceptOpen) {
+            setDefaultSuffix(QString());
+            const QStringList typed = selectedFiles();
+            const bool exist = !typed.isEmpty() &&
+                               std::all_of(typed.begin(), typed.end(),
+                                           [](const QString& f) { return QFileInfo(f).isFile(); });
+            // Left so: the names are read again once the dialog has closed.
+            if (!exist)
+                setDefaultSuffix(suffix);
+            QFileDialog::accept();
+            return;
+        }
+        QFileDialog::accept();
+    }
+};
 } // namespace
 
 QStringList TFileDialog::NameFilters() const
@@ -40,7 +67,7 @@ bool TFileDialog::Execute(QWidget* parent)
         return true;
     }
 
-    QFileDialog dialog(parent, Title);
+    TTypedNameDialog dialog(parent, Title);
     dialog.setObjectName(ObjectName);
     dialog.setAcceptMode(Saving() ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(Saving() || !(Options & ofFileMustExist) ? QFileDialog::AnyFile
