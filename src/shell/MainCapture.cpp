@@ -114,8 +114,10 @@ void TMainForm::Desktop1Click()
     ImageCount = CheckedAdd(ImageCount, 1);
     Hide(DelayTime / 2);
     NameCapture();
+    // Read before the window is made: a screen that cannot be read leaves no empty window.
+    std::unique_ptr<TBitmap> bitmap = GrabDesktop(*services_.Screen);
     NewWindow();
-    Fill(GrabDesktop(*services_.Screen));
+    Fill(std::move(bitmap));
     if (TMDIChild* child = NewChild)
         child->RangeToPicture();
     Report();
@@ -145,15 +147,24 @@ void TMainForm::Area1Click()
 // released on every path.
 template <class TOverlay> void TMainForm::CaptureSelected()
 {
-    TOverlay overlay(*services_.Screen);
-    if (overlay.ShowModal() != mrOk)
-        return;
-    const TRect r = overlay.SelectionRect;
-    if (r.Right > r.Left && r.Bottom > r.Top) {
-        CaptureDelay(DelayTime / 2);
-        Fill(GrabScreenRect(*services_.Screen, r.Left, r.Top, r.Right, r.Bottom));
-    } else {
-        BadSelection();
+    try {
+        TOverlay overlay(*services_.Screen);
+        if (overlay.ShowModal() != mrOk)
+            return;
+        const TRect r = overlay.SelectionRect;
+        if (r.Right > r.Left && r.Bottom > r.Top) {
+            CaptureDelay(DelayTime / 2);
+            Fill(GrabScreenRect(*services_.Screen, r.Left, r.Top, r.Right, r.Bottom));
+        } else {
+            BadSelection();
+        }
+    } catch (...) {
+        // A screen that cannot be read takes this capture's window with it: the window is
+        // still empty, so nothing is lost and nothing is left behind.
+        if (TMDIChild* child = NewChild;
+            child && !child->Closing() && child->Image1->Picture().Empty())
+            delete child->SubWindow();
+        throw;
     }
 }
 

@@ -70,3 +70,31 @@ INSTANTIATE_TEST_SUITE_P(EveryKind, CaptureRefusalTest,
                                                         TCaptureKind::Window},
                                            TRefusalCase{"CaptureIcon1", TCaptureKind::Icon}),
                          [](const auto& row) { return std::string(row.param.item); });
+
+namespace {
+
+class UnreadableScreenTest : public MainFormTest,
+                             public ::testing::WithParamInterface<const char*> {};
+
+} // namespace
+
+// A portal that is gone or refuses: the error box, and no empty "Capture N" window behind it.
+TEST_P(UnreadableScreenTest, AScreenThatCannotBeReadLeavesNoWindow)
+{
+    fakes->screen->failWith = QStringLiteral("The desktop portal refused the screenshot");
+    Click(GetParam());
+    ASSERT_EQ(Shown().size(), 1);
+    EXPECT_EQ(Shown().at(0).Text, "The desktop portal refused the screenshot.");
+    Shown().clear();
+    Pump(5);
+    EXPECT_EQ(form->MDIChildCount(), 0);
+    EXPECT_TRUE(form->isVisible());
+    // The program goes on: the next capture works and gets the next number.
+    fakes->screen->failWith.clear();
+    Click("Desktop1");
+    EXPECT_EQ(form->MDIChildCount(), 1);
+    EXPECT_EQ(form->ImageCount, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(ThreeKinds, UnreadableScreenTest,
+                         ::testing::Values("Desktop1", "Area1", "CaptureIcon1"));

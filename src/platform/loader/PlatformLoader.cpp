@@ -1,6 +1,7 @@
 #include "platform/loader/PlatformLoader.h"
 
 #include "platform/services/NullServices.h"
+#include "platform/wayland/PortalScreenReader.h"
 #include "platform/x11/SystemInfo.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11Services.h"
@@ -31,9 +32,29 @@ bool XServerAnswers()
     return ok;
 }
 
-QString WaylandRefusal()
+QString WindowRefusal()
 {
-    return QStringLiteral("Screen capture is not available in this Wayland session");
+    return QStringLiteral(
+        "Capture Window or Control is not available in a Wayland session: Wayland does not tell "
+        "a program where other programs' windows are. Use Capture Area to select the window");
+}
+
+// The screen through the desktop portal; the program's own windows through X where it runs on
+// XWayland, else the null set's.
+TPlatformServices MakeWaylandServices(bool onX)
+{
+    TPlatformServices services =
+        onX ? MakeX11Services()
+            : MakeNullServices(QStringLiteral("wayland"), QStringLiteral("unused"));
+    services.Screen = std::make_shared<TPortalScreenReader>();
+    TCapabilities& caps = services.Capabilities;
+    caps = TCapabilities();
+    caps.Session = QStringLiteral("wayland");
+    // Keys reach the program only while it has the focus (through XWayland's grabs or the
+    // menu short cuts).
+    caps.GlobalHotKeys = false;
+    caps.CaptureRefusal[static_cast<int>(TCaptureKind::Window)] = WindowRefusal();
+    return services;
 }
 
 } // namespace
@@ -92,9 +113,7 @@ TPlatformServices LoadPlatformServices()
         services = MakeX11Services();
         services.Capabilities = TCapabilities();
     } else if (session == QLatin1String("wayland")) {
-        services = platform == QLatin1String("xcb") ? MakeX11Services()
-                                                    : MakeNullServices(session, WaylandRefusal());
-        services.Capabilities = RefuseAll(session, WaylandRefusal());
+        services = MakeWaylandServices(platform == QLatin1String("xcb"));
     } else {
         const QString reason =
             QStringLiteral("Screen capture needs an X11 or Wayland display; the program runs on "

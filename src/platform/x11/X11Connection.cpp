@@ -61,7 +61,11 @@ bool IsXWayland()
     xcb_connection_t* c = Connection();
     if (c != askedOf) {
         askedOf = c;
+        // XWayland before 23.1 has no extension of its own, but names its RandR outputs
+        // "XWAYLAND0", "XWAYLAND1", ..., which Qt reports as its screens' names.
         answer = IsXWayland(c);
+        for (const QScreen* screen : QGuiApplication::screens())
+            answer = answer || (c && screen->name().startsWith(QLatin1String("XWAYLAND")));
     }
     return answer;
 }

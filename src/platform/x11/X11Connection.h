@@ -20,8 +20,9 @@ xcb_connection_t* Connection();
 xcb_window_t Root();
 xcb_screen_t* DefaultScreen();
 
-// True when the X server is XWayland (it announces its own extension "XWAYLAND"): there X
-// cannot read the screen or other programs' windows. Asked of the server, not the environment.
+// True when the X server is XWayland (its own extension "XWAYLAND", or its RandR outputs' names):
+// there X cannot read the screen or other programs' windows. Asked of the server, never of the
+// environment.
 bool IsXWayland();
 bool IsXWayland(xcb_connection_t* connection);
 
