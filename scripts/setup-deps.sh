@@ -19,6 +19,9 @@ packages=(
   desktop-file-utils appstream
   maim scrot hyperfine
   python3-gi gir1.2-gtk-3.0 x11-apps
+  # a headless Wayland session for the Wayland tests: compositor, XWayland, portal, input
+  sway swaybg xwayland grim wtype pipewire xdg-desktop-portal xdg-desktop-portal-wlr
+  xdg-desktop-portal-gtk libglib2.0-bin libwayland-dev qt6-wayland
   # runtime: fonts metric-compatible with Arial, accessibility bus
   fonts-liberation fonts-liberation2 fonts-dejavu-core fontconfig at-spi2-core dbus-x11
 )

@@ -18,6 +18,9 @@ ctest --test-dir "$build" -L '^install$' --output-on-failure || status=1
 echo "== X11 tests"
 bash "$here/scripts/run-x11-tests.sh" "$build" || status=1
 
+echo "== Wayland tests in a private headless session"
+bash "$here/scripts/run-wayland-tests.sh" "$build" || status=1
+
 echo "== printing through a private CUPS server"
 bash "$here/scripts/run-cups-tests.sh" "$build" || status=1
 

@@ -157,16 +157,20 @@ QImage TPortalScreenshot::Take()
     QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
     QDBusPendingCallWatcher watcher(pending);
     QString callError;
+    bool silent = false;
     QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, [&] {
         QDBusPendingReply<QDBusObjectPath> reply = watcher;
         if (reply.isError()) {
-            callError = reply.error().name() ==
-                                    QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
-                                reply.error().name() ==
-                                    QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner")
-                            ? QStringLiteral("the desktop portal (%1) is not running").arg(service_)
-                            : QStringLiteral("the desktop portal (%1) answered: %2")
-                                  .arg(service_, reply.error().message());
+            const QString error = reply.error().name();
+            if (error == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||
+                error == QLatin1String("org.freedesktop.DBus.Error.Timeout"))
+                silent = true;
+            else if (error == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
+                     error == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"))
+                callError = QStringLiteral("the desktop portal (%1) is not running").arg(service_);
+            else
+                callError = QStringLiteral("the desktop portal (%1) answered: %2")
+                                .arg(service_, reply.error().message());
             loop.quit();
             return;
         }
@@ -181,7 +185,7 @@ QImage TPortalScreenshot::Take()
     loop_ = &loop;
     deadline.start(timeoutMs_);
     // The user's input waits: nothing else may start while the portal takes the still.
-    while (!answered_ && callError.isEmpty() && deadline.isActive())
+    while (!answered_ && callError.isEmpty() && !silent && deadline.isActive())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     loop_ = nullptr;
     unlisten(requestPath);

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Runs the tests that need a Wayland session (label wayland) in a private headless session:
+# sway with XWayland, PipeWire and the desktop portal (see wayland-session.sh). sway refuses to
+# run as root, so as root the session and the tests run as an unprivileged user, in a mount
+# namespace of their own whose /tmp is private (the portal's wlroots backend always writes
+# /tmp/out.png); as another user they run as that user, one session at a time.
+#   scripts/run-wayland-tests.sh BUILD_DIR
+#   scripts/run-wayland-tests.sh --bench BUILD_DIR   capture against grim (see bench/README.md)
+set -uo pipefail
+
+here=$(cd "$(dirname "$0")/.." && pwd)
+user=snapwayland
+
+if [ "${1:-}" = "--inner" ]; then
+  # In the session's user and namespace: $2 is the work folder, $3 "test" or "bench".
+  work=$2 mode=$3
+  . "$work/bin/wayland-session.sh"
+  trap stop_wayland EXIT
+  start_wayland "$work/session" 1280x800 || exit 1
+  export SNAP_PROGRAM=$work/bin/snapholme32 SNAP_VPOINTER=$work/bin/snap_vpointer
+  export SNAP_DESKTOP_ENTRY=$(ls "$work"/bin/*.desktop | head -1)
+  status=0
+  if [ "$mode" = bench ]; then
+    bash "$work/bin/wayland-bench.sh" "$work" || status=1
+  else
+    for t in "$work"/bin/wayland_*_test; do
+      echo "== $(basename "$t")"
+      timeout 300 "$t" || status=1
+    done
+  fi
+  exit $status
+fi
+
+mode=test
+if [ "${1:-}" = "--bench" ]; then mode=bench; shift; fi
+build=$(cd "${1:?usage: run-wayland-tests.sh [--bench] BUILD_DIR}" && pwd)
+for tool in sway grim wtype pipewire dbus-launch /usr/libexec/xdg-desktop-portal \
+  /usr/libexec/xdg-desktop-portal-wlr; do
+  command -v "$tool" >/dev/null || { echo "missing $tool: run scripts/setup-deps.sh" >&2; exit 1; }
+done
+
+# Outside /tmp, which the session replaces by a folder of its own.
+work=$(mktemp -d /var/tmp/snap-wayland.XXXXXX) || exit 1
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/bin" "$work/session" "$work/tmp/.X11-unix"
+chmod 1777 "$work/tmp" "$work/tmp/.X11-unix"
+# The build tree may be root's alone: the user gets copies of what it runs, the program in a
+# folder of its own so its settings file can be written beside it.
+cp "$build/src/snapholme32" "$build/src/SNAPHOLME.HLP" "$here"/src/resources/*.desktop \
+  "$here/scripts/wayland-session.sh" "$work/bin/" || exit 1
+cp "$build"/tests/wayland_*_test "$build/tests/snap_vpointer" "$work/bin/" || exit 1
+if [ -f "$here/bench/wayland-bench.sh" ]; then cp "$here/bench/wayland-bench.sh" "$work/bin/"; fi
+if [ -x "$build/bench/wayland_bench" ]; then cp "$build/bench/wayland_bench" "$work/bin/"; fi
+cp "$0" "$work/bin/run-wayland-tests.sh"
+
+if [ "$(id -u)" -eq 0 ]; then
+  id -u "$user" >/dev/null 2>&1 ||
+    useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$user" ||
+    exit 1
+  chown -R "$user:" "$work/bin" "$work/session"
+  chmod 0755 "$work"
+  unshare -m --propagation private sh -c \
+    'mount --bind "$1/tmp" /tmp && exec runuser -u "$2" -- bash "$1/bin/run-wayland-tests.sh" --inner "$1" "$3"' \
+    _ "$work" "$user" "$mode"
+else
+  exec 9>"${TMPDIR:-/tmp}/snap-wayland-$(id -u).lock"
+  flock 9
+  bash "$work/bin/run-wayland-tests.sh" --inner "$work" "$mode"
+fi
