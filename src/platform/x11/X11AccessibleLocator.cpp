@@ -208,14 +208,14 @@ struct TX11AccessibleLocator::TState {
     }
 
     // The program's application object; the desktop's list is read again when it is unknown.
-    TAccessible App(std::uint32_t pid)
+    template <typename TLate> TAccessible App(std::uint32_t pid, const TLate& late)
     {
         if (auto it = apps.constFind(pid); it != apps.constEnd())
             return it.value();
         apps.clear();
         TGError error;
         const int n = atspi_accessible_get_child_count(desktop.get(), error.out());
-        for (int i = 0; i < n; ++i) {
+        for (int i = 0; i < n && !late(); ++i) {
             TAccessible app(atspi_accessible_get_child_at_index(desktop.get(), i, error.out()));
             if (!app)
                 continue;
@@ -245,7 +245,7 @@ std::optional<QRect> TX11AccessibleLocator::ControlAt(const TTarget& target)
         return std::nullopt;
     };
 
-    const TAccessible app = d_->App(target.pid);
+    const TAccessible app = d_->App(target.pid, late);
     if (!app) {
         qCWarning(lcX11) << "process" << target.pid << "is not on the accessibility bus";
         return std::nullopt;
@@ -256,7 +256,8 @@ std::optional<QRect> TX11AccessibleLocator::ControlAt(const TTarget& target)
     TGError error;
     TAccessible window;
     double scale = 1;
-    QRect windowExtents, windowOnScreen; // the same window in the toolkit's pixels and on X
+    QRect windowExtents;  // in the toolkit's pixels
+    bool onClient = true; // the extents are the client's rather than the frame's
     const int n = atspi_accessible_get_child_count(app.get(), error.out());
     if (error)
         return giveUp("cannot list the windows:", error);
@@ -274,7 +275,7 @@ std::optional<QRect> TX11AccessibleLocator::ControlAt(const TTarget& target)
                 window = w;
                 scale = *s;
                 windowExtents = *extents;
-                windowOnScreen = on;
+                onClient = on == target.client;
             }
     }
     if (!window)
@@ -285,13 +286,10 @@ std::optional<QRect> TX11AccessibleLocator::ControlAt(const TTarget& target)
     // Positions go through the client's corner: a window at an odd device pixel has no exact
     // place in half-size logical pixels, but what lies inside it does. A toolkit that reports
     // its frame puts the client at the client's device corner divided down.
-    QPoint clientLogical = windowExtents.topLeft();
-    if (windowOnScreen != target.client) {
-        clientLogical = QPoint(int(std::floor(target.client.x() / scale)),
-                               int(std::floor(target.client.y() / scale)));
-        windowOnScreen = target.client;
-    }
-    const QPoint inside = target.point - windowOnScreen.topLeft();
+    const QPoint clientLogical = onClient ? windowExtents.topLeft()
+                                          : QPoint(int(std::floor(target.client.x() / scale)),
+                                                   int(std::floor(target.client.y() / scale)));
+    const QPoint inside = target.point - target.client.topLeft();
     const QPoint logical = clientLogical + QPoint(int(std::floor(inside.x() / scale)),
                                                   int(std::floor(inside.y() / scale)));
     // Down to the deepest object at the point, one level at a time.
@@ -337,15 +335,15 @@ std::optional<QRect> TX11AccessibleLocator::ControlAt(const TTarget& target)
     if (!extents || extents->isEmpty())
         return giveUp("cannot read the control's extents:", error);
     const QPoint offset = extents->topLeft() - clientLogical;
-    const QRect device(windowOnScreen.topLeft() +
+    const QRect device(target.client.topLeft() +
                            QPoint(qRound(offset.x() * scale), qRound(offset.y() * scale)),
                        QSize(qRound(extents->width() * scale), qRound(extents->height() * scale)));
-    // Extents relative to the window rather than the screen (GTK4) land elsewhere.
+    // Extents relative to the window rather than the screen (GTK4) land away from the point.
     const int slack = int(std::ceil(scale));
-    if (!target.frame.adjusted(-1, -1, 1, 1).contains(device) ||
-        !device.adjusted(-slack, -slack, slack, slack).contains(target.point))
+    if (!device.adjusted(-slack, -slack, slack, slack).contains(target.point))
         return giveUp("reports a control away from the point", error);
-    return device;
+    // A control scrolled partly out of its window: the part the window shows.
+    return device.intersected(target.client);
 }
 
 } // namespace snap
