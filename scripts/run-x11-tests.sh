@@ -17,6 +17,8 @@ build=$(cd "$build" && pwd)
 unset WAYLAND_DISPLAY
 export XDG_SESSION_TYPE=x11
 export QT_QPA_PLATFORM=xcb
+# Only the buses this script starts: never the caller's desktop session.
+unset DBUS_SESSION_BUS_ADDRESS AT_SPI_BUS_ADDRESS
 
 if [ "$bench" = 1 ]; then
   for size in 1920x1080 3840x2160; do
