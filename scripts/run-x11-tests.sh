@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the tests that need a real X server: first under Xvfb with openbox (label x11), then on
 # a fresh Xvfb without a window manager (label x11nowm), then with a session and accessibility
-# bus (label x11a11y), then at depth 16 (label x11depth16) and at depth 8 (label x11depth8).
+# bus (label x11a11y), then without any bus (label x11nobus), then at depth 16 (label
+# x11depth16) and at depth 8 (label x11depth8).
 #   scripts/run-x11-tests.sh BUILD_DIR
 #   scripts/run-x11-tests.sh --bench BUILD_DIR   screen-read benchmark at 1920x1080 and 3840x2160
 set -uo pipefail
@@ -47,6 +48,12 @@ start_x 1280x1024 || exit 1
 start_wm || exit 1
 start_bus || exit 1
 ctest --test-dir "$build" -L '^x11a11y$' --output-on-failure || status=1
+stop_x
+
+# No bus at all, on a fresh server that nothing has started one for.
+start_x 1280x1024 || exit 1
+start_wm || exit 1
+ctest --test-dir "$build" -L '^x11nobus$' --output-on-failure || status=1
 stop_x
 
 # A 16-bit display.
