@@ -256,9 +256,9 @@ TEST_F(HelpTest, HelpOpenedFromAModalDialogIsNotBlockedByIt)
 
 } // namespace
 
-// Pictures the help file names outside its folder stay unread, however they are named: Qt's
-// rich text would otherwise read the file itself once the browser gives nothing back.
-TEST(HelpSafetyTest, PicturesOutsideTheHelpFolderAreNotShown)
+// Pictures and style sheets the help file names outside its folder stay unread, however they are
+// named: Qt's rich text would otherwise read the file itself once the browser gives nothing back.
+TEST(HelpSafetyTest, PicturesAndStylesOutsideTheHelpFolderAreNotShown)
 {
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
@@ -284,7 +284,9 @@ TEST(HelpSafetyTest, PicturesOutsideTheHelpFolderAreNotShown)
     } current(root.path());
 
     const QString helpFile = folder + QStringLiteral("/SNAPHOLME.HLP");
-    Write(helpFile, QStringLiteral("<html><body><p><img src=\"inside.png\"></p>"
+    Write(root.filePath(QStringLiteral("x.css")), "p { background-color: #ff0000; }");
+    Write(helpFile, QStringLiteral("<html><head><link rel=\"stylesheet\" type=\"text/css\" "
+                                   "href=\"../x.css\"></head><body><p><img src=\"inside.png\"></p>"
                                    "<p><img src=\"../x.png\"></p><p><img src=\"%1\"></p>"
                                    "<p><img src=\"link.png\"></p><p><img src=\"notes.txt\"></p>"
                                    "</body></html>")
