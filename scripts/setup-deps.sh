@@ -18,7 +18,7 @@ packages=(
   poppler-utils ghostscript cups cups-client cups-filters e2fsprogs
   desktop-file-utils appstream
   maim scrot hyperfine
-  python3-gi gir1.2-gtk-3.0 x11-apps
+  python3-gi gir1.2-gtk-3.0 x11-apps dbus-daemon
   # a headless Wayland session for the Wayland tests: compositor, XWayland, portal, input
   sway swaybg xwayland grim wtype pipewire xdg-desktop-portal xdg-desktop-portal-wlr
   xdg-desktop-portal-gtk libglib2.0-bin libwayland-dev qt6-wayland
