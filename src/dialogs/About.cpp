@@ -137,7 +137,8 @@ TAboutBox1::TAboutBox1(std::shared_ptr<snap::ISystemInfo> system, QWidget* paren
     top->addSpacing(10);
     top->addLayout(heading, 1);
 
-    // Captions in one column, values beside them; each value is read out under its caption.
+    // Captions in one column, values beside them. A value is read out as its own text, labelled
+    // by its caption (the buddy) and described by it.
     auto* facts = new QGridLayout;
     facts->setHorizontalSpacing(14);
     const std::pair<const char*, QLabel*> rows[] = {{"Windows Version:", WinVersion},
@@ -150,7 +151,7 @@ TAboutBox1::TAboutBox1(std::shared_ptr<snap::ISystemInfo> system, QWidget* paren
         auto* label = new QLabel(QString::fromLatin1(caption), this);
         label->setObjectName(QStringLiteral("Label%1").arg(row + 3));
         label->setBuddy(value);
-        value->setAccessibleName(QString::fromLatin1(caption).chopped(1));
+        value->setAccessibleDescription(QString::fromLatin1(caption).chopped(1));
         facts->addWidget(label, row, 0);
         facts->addWidget(value, row, 1);
         ++row;

@@ -3,6 +3,7 @@
 #include "dialogs/About.h"
 #include "support/FakeServices.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
@@ -147,6 +148,46 @@ TEST_F(AboutTest, VersionIsReadOnceAndMemoryAtEachActivation)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
     QApplication::sendEvent(&box, &change);
     EXPECT_EQ(box.FreeRes->text(), "12 %");
+}
+
+// A screen reader hears the figures themselves, each labelled and described by its caption.
+TEST_F(AboutTest, ValueLabelsGiveTheirTextToAScreenReader)
+{
+    auto system = std::make_shared<snap::TFakeSystemInfo>();
+    system->facts = Version(3, 6, 1, "Linux");
+    system->facts.TotalPhys = 67108864;
+    system->facts.MemoryLoad = 37;
+    TAboutBox1 box(system);
+    ASSERT_TRUE(ShowActive(&box));
+
+    const std::pair<QLabel*, const char*> values[] = {
+        {box.WinVersion, "Windows Version"},
+        {box.Processor, "Processor"},
+        {box.PhysicalMemory, "Available Physical Memory"},
+        {box.PhysMem, "Free Memory"},
+        {box.FreeRes, "Memory in Use"}};
+    for (const auto& [label, caption] : values) {
+        SCOPED_TRACE(caption);
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(label);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->role(), QAccessible::StaticText);
+        EXPECT_FALSE(label->text().isEmpty());
+        EXPECT_EQ(a->text(QAccessible::Name), label->text());
+        EXPECT_EQ(a->text(QAccessible::Description), caption);
+        QStringList labelledBy;
+        for (const auto& [other, relation] : a->relations(QAccessible::Label))
+            labelledBy << other->text(QAccessible::Name);
+        EXPECT_EQ(labelledBy, QStringList(QString::fromLatin1(caption) + ":"));
+    }
+    QAccessibleInterface* version = QAccessible::queryAccessibleInterface(box.Version);
+    EXPECT_EQ(version->text(QAccessible::Name), "Version 2.1 (Beta) for Windows 95");
+
+    // Fresh figures at the next showing are what the reader hears.
+    box.hide();
+    system->facts.MemoryLoad = 81;
+    ASSERT_TRUE(ShowActive(&box));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(box.FreeRes)->text(QAccessible::Name), "81 %");
+    box.hide();
 }
 
 TEST_F(AboutTest, OkButtonAndEnterCloseTheBox)
