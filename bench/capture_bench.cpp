@@ -4,12 +4,12 @@
 
 #include "capture/IDlgUt.h"
 #include "documents/Childwin.h"
+#include "platform/x11/X11Services.h"
+#include "shell/Main.h"
 #include "toolkit/forms/Dialogs.h"
 #include "toolkit/forms/Forms.h"
 #include "toolkit/forms/Image.h"
 #include "toolkit/toolbars/Registry.h"
-#include "platform/x11/X11Services.h"
-#include "shell/Main.h"
 
 #include <QAction>
 #include <QApplication>
@@ -82,10 +82,10 @@ struct TRunningProgram {
         TRegistry::SetFileName(dir.path() + QStringLiteral("/Registry.ini"));
         // A box would stop the run: each one is recorded and ends the benchmark instead.
         TMessageSeam::Install();
-        info = std::make_unique<TInfoDlg>();
-        InfoDlg = info.get();
+        info = std::make_unique<snap::TInfoDlg>();
         app.SetClock(std::make_unique<TInstantClock>());
         form = std::make_unique<TMainForm>(MakeX11Services());
+        form->Dialogs.InfoDlg = info.get();
         form->show();
         form->activateWindow();
         Settle();
@@ -117,7 +117,6 @@ struct TRunningProgram {
     {
         CloseAll();
         form.reset();
-        InfoDlg = nullptr;
         info.reset();
         TRegistry::SetFileName(QString());
         TMessageSeam::Remove();
@@ -197,7 +196,7 @@ struct TRunningProgram {
     TApplication app;
     TScreen screen;
     QTemporaryDir dir;
-    std::unique_ptr<TInfoDlg> info;
+    std::unique_ptr<snap::TInfoDlg> info;
     std::unique_ptr<TMainForm> form;
 };
 

@@ -3,8 +3,6 @@
 #include "toolkit/core/SafeMath.h"
 #include "toolkit/forms/Forms.h"
 
-TInfoDlg* InfoDlg = nullptr;
-
 namespace snap {
 
 std::unique_ptr<TBitmap> GrabScreenRect(IScreenReader& screen, std::int32_t left, std::int32_t top,
@@ -17,7 +15,8 @@ std::unique_ptr<TBitmap> GrabScreenRect(IScreenReader& screen, std::int32_t left
 
 std::unique_ptr<TBitmap> GrabDesktop(IScreenReader& screen)
 {
-    return GrabScreenRect(screen, 0, 0, Screen->Width(), Screen->Height());
+    const QSize size = screen.ScreenSize();
+    return GrabScreenRect(screen, 0, 0, size.width(), size.height());
 }
 
 std::unique_ptr<TBitmap> GrabWindow(IScreenReader& screen, IWindowLocator& locator,

@@ -12,6 +12,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+namespace snap {
+
 TInfoEdit::TInfoEdit(QWidget* parent) : QLineEdit(parent)
 {
     setReadOnly(true);
@@ -118,3 +120,5 @@ void TInfoDlg::showEvent(QShowEvent* event)
         move(frame.topLeft());
     }
 }
+
+} // namespace snap

@@ -13,6 +13,8 @@
 class QLabel;
 class QPushButton;
 
+namespace snap {
+
 // A read-only field as the information dialog shows it: lower case, arrow pointer, nothing
 // selected when the field is entered.
 class TInfoEdit : public QLineEdit {
@@ -38,10 +40,6 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
 };
-
-extern TInfoDlg* InfoDlg;
-
-namespace snap {
 
 // The only routines that read screen pixels for a capture; each returns a new bitmap of the
 // rectangle's full size (Right and Bottom exclusive). Widths and heights are overflow-checked.

@@ -15,6 +15,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+namespace snap {
+
 namespace {
 
 QFont ArialPx(int pixels, bool bold = false)
@@ -288,4 +290,4 @@ QString TAboutBox1::MemoryLoadText(std::uint32_t memoryLoad)
     return QString::number(memoryLoad) + QStringLiteral(" %");
 }
 
-TAboutBox1* AboutBox1 = nullptr;
+} // namespace snap

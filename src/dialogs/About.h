@@ -12,6 +12,8 @@
 class QLabel;
 class QPushButton;
 
+namespace snap {
+
 class TAboutBox1 : public QDialog {
     Q_OBJECT
 public:
@@ -49,4 +51,4 @@ private:
     bool skipActivation_ = false;
 };
 
-extern TAboutBox1* AboutBox1;
+} // namespace snap

@@ -11,6 +11,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+namespace snap {
+
 QString TComp::MemoText()
 {
     const QString qt = QString::fromLatin1(qVersion());
@@ -141,4 +143,4 @@ void TComp::showEvent(QShowEvent* event)
     }
 }
 
-TComp* Comp = nullptr;
+} // namespace snap

@@ -8,6 +8,8 @@
 class QPlainTextEdit;
 class QPushButton;
 
+namespace snap {
+
 class TComp : public QDialog {
     Q_OBJECT
 public:
@@ -25,4 +27,4 @@ private:
     void BitBtn1Click();
 };
 
-extern TComp* Comp;
+} // namespace snap

@@ -24,9 +24,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-using namespace snap;
+namespace snap {
 
-TViewModifyDlg* ViewModifyDlg = nullptr;
 std::function<int(TViewModifyDlg&)> TViewModifyDlg::ModalSeam;
 
 namespace {
@@ -213,12 +212,6 @@ TViewModifyDlg::TViewModifyDlg(QWidget* parent) : QDialog(parent)
     FormCreate();
 }
 
-TViewModifyDlg::~TViewModifyDlg()
-{
-    if (ViewModifyDlg == this)
-        ViewModifyDlg = nullptr;
-}
-
 void TViewModifyDlg::FormCreate()
 {
     const QString folder = Application ? Application->ExeFolder() : QString();
@@ -341,3 +334,5 @@ bool EditConfiguration(TViewModifyDlg& dialog)
         state.SetAutoSavePosition(dialog.CheckBox1->isChecked());
     return true;
 }
+
+} // namespace snap

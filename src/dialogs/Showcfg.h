@@ -16,9 +16,9 @@ class QPushButton;
 class QToolButton;
 
 namespace snap {
+
 class TBrowseDirectoryDlg;
 class TSpinButton;
-} // namespace snap
 
 // What the dialog works on: the main window's settings and what follows from them.
 struct TConfigState {
@@ -37,7 +37,6 @@ class TViewModifyDlg : public QDialog {
     Q_OBJECT
 public:
     explicit TViewModifyDlg(QWidget* parent = nullptr);
-    ~TViewModifyDlg() override;
 
     // The state the handlers act on while bound; nothing acts while it is null.
     TConfigState* State = nullptr;
@@ -58,13 +57,13 @@ public:
     QLabel* Label3;
     QLabel* Label4;
     QLineEdit* DelayTimeField;
-    snap::TSpinButton* SpinButton1;
+    TSpinButton* SpinButton1;
     QLabel* Label7;
     QCheckBox* CheckBox1;
     QPushButton* OKBtn;
     QPushButton* CancelBtn;
-    snap::TBrowseDirectoryDlg* BrowseDirectoryDlg1;
-    snap::TBrowseDirectoryDlg* BrowseDirectoryDlg2;
+    TBrowseDirectoryDlg* BrowseDirectoryDlg1;
+    TBrowseDirectoryDlg* BrowseDirectoryDlg2;
 
     void SpinButton1UpClick();
     void SpinButton1DownClick();
@@ -83,5 +82,4 @@ private:
 // Loads the settings into the dialog, shows it and, on OK, stores what was typed; true on OK.
 bool EditConfiguration(TViewModifyDlg& dialog);
 
-// The instance created at start-up.
-extern TViewModifyDlg* ViewModifyDlg;
+} // namespace snap

@@ -10,6 +10,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+namespace snap {
+
 namespace {
 
 QFont ArialPx(int pixels, bool bold = false)
@@ -173,4 +175,4 @@ void TSplashForm::showEvent(QShowEvent* event)
     }
 }
 
-TSplashForm* SplashForm = nullptr;
+} // namespace snap

@@ -7,6 +7,8 @@
 
 class QLabel;
 
+namespace snap {
+
 class TSplashForm : public QWidget {
     Q_OBJECT
 public:
@@ -34,4 +36,4 @@ protected:
     void showEvent(QShowEvent* event) override;
 };
 
-extern TSplashForm* SplashForm;
+} // namespace snap

@@ -9,6 +9,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+namespace snap {
+
 TPaletteInfoDlg::TPaletteInfoDlg(const QString& objectName, const QString& caption, int helpContext,
                                  const QStringList& lines, QWidget* parent)
     : QDialog(parent)
@@ -85,3 +87,5 @@ QStringList TPaletteInfoDlg16::Lines()
         QStringLiteral("to support more than 16 colors for best results."),
     };
 }
+
+} // namespace snap

@@ -8,6 +8,8 @@
 class QPlainTextEdit;
 class QPushButton;
 
+namespace snap {
+
 // What both notices share; each notice gives its caption, help context and lines.
 class TPaletteInfoDlg : public QDialog {
     Q_OBJECT
@@ -32,3 +34,5 @@ public:
     static QStringList Lines();
     static QString Text() { return Lines().join(QLatin1Char('\n')); }
 };
+
+} // namespace snap

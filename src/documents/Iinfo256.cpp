@@ -1,5 +1,7 @@
 #include "documents/Iinfo256.h"
 
+namespace snap {
+
 TPaletteInfoDlg256::TPaletteInfoDlg256(QWidget* parent)
     : TPaletteInfoDlg(QStringLiteral("PaletteInfoDlg256"),
                       QStringLiteral("Palette Information ( 256 colors )"), 90, Lines(), parent)
@@ -21,3 +23,5 @@ QStringList TPaletteInfoDlg256::Lines()
         QStringLiteral("become distorted or fuzzy."),
     };
 }
+
+} // namespace snap

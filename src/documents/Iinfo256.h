@@ -2,6 +2,8 @@
 
 #include "documents/Iinfo16.h"
 
+namespace snap {
+
 class TPaletteInfoDlg256 : public TPaletteInfoDlg {
     Q_OBJECT
 public:
@@ -10,3 +12,5 @@ public:
     static QStringList Lines();
     static QString Text() { return Lines().join(QLatin1Char('\n')); }
 };
+
+} // namespace snap

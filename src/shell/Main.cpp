@@ -33,8 +33,6 @@
 
 namespace snap {
 
-TMainForm* MainForm = nullptr;
-
 namespace {
 
 const QString kSection = QStringLiteral("Program Options");
@@ -70,7 +68,6 @@ const char* const kDocumentButtons[] = {
 TMainForm::TMainForm(TPlatformServices services, QWidget* parent)
     : QMainWindow(parent), services_(std::move(services))
 {
-    MainForm = this;
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Snapholme32 Lite"));
     setWindowIcon(ProgramIcon());
@@ -102,8 +99,6 @@ TMainForm::~TMainForm()
 {
     SaveToolBarPositions();
     FormDestroy();
-    if (MainForm == this)
-        MainForm = nullptr;
 }
 
 QString TMainForm::SettingsFile() const

@@ -17,27 +17,41 @@ class QMdiSubWindow;
 class QMenu;
 class QSystemTrayIcon;
 class QToolButton;
-class TViewModifyDlg;
 
 namespace snap {
 
+class TAboutBox1;
 class TBitmap;
+class TComp;
 class TDocks;
 class TFileDialog;
+class TInfoDlg;
 class TOpenDialog;
 class TSaveDialog;
 class TStatusBar;
 class TSysHotKey;
 class TSystemMenu;
+class TViewModifyDlg;
 class TWinRoller;
 class TXToolBar;
 struct TMessage;
+
+// The dialogs the main window opens. The program object owns them and hands them over once they
+// are made; a dialog that could not be made is null and its command does nothing.
+struct TMainDialogs {
+    QPointer<TAboutBox1> AboutBox1;
+    QPointer<TComp> Comp;
+    QPointer<TInfoDlg> InfoDlg;
+    QPointer<TViewModifyDlg> ViewModifyDlg;
+};
 
 class TMainForm : public QMainWindow, public IChildHost {
     Q_OBJECT
 public:
     explicit TMainForm(TPlatformServices services, QWidget* parent = nullptr);
     ~TMainForm() override;
+
+    TMainDialogs Dialogs;
 
     // Shared state.
     std::int32_t DelayTime = 0;
@@ -197,10 +211,6 @@ private:
     void RestoreToolBarPositions();
     void SaveToolBarPositions();
 
-    // The configuration dialog: the one made at start-up, else one of the window's own.
-    TViewModifyDlg* ConfigDialog();
-    TViewModifyDlg* ownConfigDialog_ = nullptr;
-
     TPlatformServices services_;
     QList<TDocks*> docks_;
     QList<QPointer<QMdiSubWindow>> history_; // most recently active first
@@ -213,7 +223,5 @@ public:
     enum class TileMode { Horizontal, Vertical };
     TileMode CurrentTileMode = TileMode::Horizontal;
 };
-
-extern TMainForm* MainForm;
 
 } // namespace snap

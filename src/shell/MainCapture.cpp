@@ -97,7 +97,7 @@ void TMainForm::Report()
     // gone reports nothing.
     const int h = child ? child->Image1->height() : 0;
     const int w = child ? child->Image1->width() : 0;
-    if (InfoDlg) {
+    if (TInfoDlg* InfoDlg = Dialogs.InfoDlg) {
         InfoDlg->edHeight->setText(QString::number(h));
         InfoDlg->edWidth->setText(QString::number(w));
     }
@@ -201,7 +201,7 @@ void TMainForm::CaptureWindowClick()
     // grab fails; the error then goes on to the standard box.
     auto finish = [&] {
         overlay.reset();
-        if (created && InfoDlg) {
+        if (TInfoDlg* InfoDlg = Dialogs.InfoDlg; created && InfoDlg) {
             TMDIChild* child = NewChild;
             InfoDlg->edHeight->setText(QString::number(child ? child->Image1->height() : 0));
             InfoDlg->edWidth->setText(QString::number(child ? child->Image1->width() : 0));
@@ -244,7 +244,7 @@ void TMainForm::CaptureIcon1Click()
     if (child)
         child->FitToPicture();
     // The icon size is reported as such, whatever was captured.
-    if (InfoDlg) {
+    if (TInfoDlg* InfoDlg = Dialogs.InfoDlg) {
         InfoDlg->edHeight->setText(QStringLiteral("32"));
         InfoDlg->edWidth->setText(QStringLiteral("32"));
     }

@@ -3,6 +3,7 @@
 #include "shell/Main.h"
 
 #include "dialogs/Showcfg.h"
+#include "toolkit/core/Log.h"
 #include "toolkit/forms/StatusBar.h"
 #include "toolkit/toolbars/XToolBar.h"
 
@@ -10,18 +11,13 @@
 
 namespace snap {
 
-TViewModifyDlg* TMainForm::ConfigDialog()
-{
-    if (::ViewModifyDlg)
-        return ::ViewModifyDlg;
-    if (!ownConfigDialog_)
-        ownConfigDialog_ = new TViewModifyDlg(this);
-    return ownConfigDialog_;
-}
-
 void TMainForm::ShowConfig1Click()
 {
-    TViewModifyDlg* dialog = ConfigDialog();
+    TViewModifyDlg* dialog = Dialogs.ViewModifyDlg;
+    if (!dialog) {
+        qCWarning(lcShell, "no configuration dialog: it could not be made at start-up");
+        return;
+    }
     TConfigState state{DelayTime,
                        ProgramDirectory,
                        FileDirectory,

@@ -104,6 +104,7 @@ void TMainForm::FileSaveAsItemClick()
 
 void TMainForm::Information1Click()
 {
+    TInfoDlg* InfoDlg = Dialogs.InfoDlg;
     if (!InfoDlg)
         return;
     if (TMDIChild* child = ActiveMDIChild()) {

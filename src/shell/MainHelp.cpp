@@ -23,14 +23,14 @@ void TMainForm::SpeedButton4Click()
 
 void TMainForm::HelpAboutItemClick()
 {
-    if (AboutBox1)
-        AboutBox1->exec();
+    if (Dialogs.AboutBox1)
+        Dialogs.AboutBox1->exec();
 }
 
 void TMainForm::Components1Click()
 {
-    if (::Comp)
-        ::Comp->exec();
+    if (Dialogs.Comp)
+        Dialogs.Comp->exec();
 }
 
 } // namespace snap

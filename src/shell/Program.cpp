@@ -22,16 +22,11 @@ namespace snap {
 
 TProgram::~TProgram()
 {
-    ViewModifyDlg = nullptr;
-    InfoDlg = nullptr;
-    ::Comp = nullptr;
-    AboutBox1 = nullptr;
     ViewModify.reset();
     Info.reset();
     Comp.reset();
     About.reset();
     Main.reset();
-    SplashForm = nullptr;
     Splash.reset();
     Help.reset();
 }
@@ -45,7 +40,6 @@ std::unique_ptr<TProgram> StartProgram(TPlatformServices services)
     program->Help->SetHelpFileProvider([] { return Application->HelpFile; });
 
     program->Splash = std::make_unique<TSplashForm>();
-    SplashForm = program->Splash.get();
     program->Splash->ShowNow();
     program->Created.append(QStringLiteral("SplashForm"));
 
@@ -64,22 +58,22 @@ std::unique_ptr<TProgram> StartProgram(TPlatformServices services)
     // Each creation runs on its own: an error shows the standard box and start-up goes on.
     Application->Guard([&] {
         program->About = std::make_unique<TAboutBox1>(system);
-        AboutBox1 = program->About.get();
+        program->Main->Dialogs.AboutBox1 = program->About.get();
         program->Created.append(QStringLiteral("AboutBox1"));
     });
     Application->Guard([&] {
         program->Comp = std::make_unique<TComp>();
-        ::Comp = program->Comp.get();
+        program->Main->Dialogs.Comp = program->Comp.get();
         program->Created.append(QStringLiteral("Comp"));
     });
     Application->Guard([&] {
         program->Info = std::make_unique<TInfoDlg>();
-        InfoDlg = program->Info.get();
+        program->Main->Dialogs.InfoDlg = program->Info.get();
         program->Created.append(QStringLiteral("InfoDlg"));
     });
     Application->Guard([&] {
         program->ViewModify = std::make_unique<TViewModifyDlg>();
-        ViewModifyDlg = program->ViewModify.get();
+        program->Main->Dialogs.ViewModifyDlg = program->ViewModify.get();
         program->Created.append(QStringLiteral("ViewModifyDlg"));
     });
 

@@ -6,13 +6,14 @@
 #include <memory>
 
 class QApplication;
+
+namespace snap {
+
 class TAboutBox1;
 class TComp;
 class TInfoDlg;
 class TSplashForm;
 class TViewModifyDlg;
-
-namespace snap {
 
 class TMainForm;
 class THelpSystem;

@@ -4,14 +4,15 @@
 // and the message and file dialog seams installed.
 
 #include "capture/IDlgUt.h"
+#include "dialogs/Showcfg.h"
+#include "shell/Main.h"
+#include "support/FakeServices.h"
+#include "support/TestSupport.h"
 #include "toolkit/forms/Dialogs.h"
 #include "toolkit/forms/FileDialogs.h"
 #include "toolkit/forms/Forms.h"
 #include "toolkit/forms/StatusBar.h"
-#include "support/FakeServices.h"
 #include "toolkit/toolbars/Registry.h"
-#include "shell/Main.h"
-#include "support/TestSupport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -57,10 +58,18 @@ protected:
         // Toolbar places go to the test's folder, never to the user's own store.
         snap::TRegistry::SetFileName(folder.path() + QStringLiteral("/Registry.ini"));
         fakes = std::make_unique<snap::TFakeServices>();
-        info = std::make_unique<TInfoDlg>();
-        InfoDlg = info.get();
+        info = std::make_unique<snap::TInfoDlg>();
+        config = std::make_unique<snap::TViewModifyDlg>();
         BeforeCreate();
+        Create();
+    }
+
+    // A main window with the dialogs the program would hand it, shown and active.
+    void Create()
+    {
         form = std::make_unique<snap::TMainForm>(fakes->services);
+        form->Dialogs.InfoDlg = info.get();
+        form->Dialogs.ViewModifyDlg = config.get();
         form->show();
         form->activateWindow();
         Pump(5);
@@ -69,7 +78,7 @@ protected:
     void TearDown() override
     {
         Destroy();
-        InfoDlg = nullptr;
+        config.reset();
         info.reset();
         snap::TMessageSeam::Remove();
         snap::TFileDialogSeam::Remove();
@@ -126,7 +135,8 @@ protected:
     std::unique_ptr<snap::TScreen> screen;
     TFakeClock* clock = nullptr;
     std::unique_ptr<snap::TFakeServices> fakes;
-    std::unique_ptr<TInfoDlg> info;
+    std::unique_ptr<snap::TInfoDlg> info;
+    std::unique_ptr<snap::TViewModifyDlg> config;
     std::unique_ptr<snap::TMainForm> form;
 };
 

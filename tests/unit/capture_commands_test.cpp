@@ -103,8 +103,8 @@ TEST_F(CaptureTest, DesktopCaptureIsNamedNumberedAndScrolledNotSized)
     EXPECT_EQ(child->HorzRange(), 1024 + child->Panel2->width());
     EXPECT_EQ(child->VertRange(), 768 + child->Panel1->height());
     EXPECT_TRUE(child->HorzScrollBar->isVisible());
-    EXPECT_EQ(Info(InfoDlg->edHeight), QString::number(child->Image1->height()));
-    EXPECT_EQ(Info(InfoDlg->edWidth), QString::number(child->Image1->width()));
+    EXPECT_EQ(Info(info->edHeight), QString::number(child->Image1->height()));
+    EXPECT_EQ(Info(info->edWidth), QString::number(child->Image1->width()));
     EXPECT_EQ(child->Image1->toolTip(), "Height: 768 pixels  Width: 1024 pixels");
     EXPECT_TRUE(form->isVisible());
     EXPECT_FALSE(app->Minimized());
@@ -143,8 +143,8 @@ TEST_F(CaptureTest, AreaCaptureGrabsTheDraggedRectangleAfterTheOverlay)
     TMDIChild* child = form->NewChild;
     EXPECT_EQ(child->Caption(), "/shots/Capture 1");
     EXPECT_EQ(child->size(), QSize(200 + child->Panel2->width(), 100 + child->Panel1->height()));
-    EXPECT_EQ(Info(InfoDlg->edHeight), "100");
-    EXPECT_EQ(Info(InfoDlg->edWidth), "200");
+    EXPECT_EQ(Info(info->edHeight), "100");
+    EXPECT_EQ(Info(info->edWidth), "200");
     EXPECT_EQ(child->Image1->toolTip(), "Height: 100 pixels  Width: 200 pixels");
     EXPECT_EQ(form->pos(), QPoint((1024 - form->width()) / 2, (768 - form->height()) / 2));
     EXPECT_TRUE(form->isVisible());
@@ -178,8 +178,8 @@ TEST_F(CaptureTest, BadSelectionsAreReportedAndTheirWindowCloses)
         EXPECT_EQ(Shown().at(0).Buttons, mbOK);
         Pump();
         EXPECT_EQ(form->MDIChildCount(), 0);
-        EXPECT_EQ(Info(InfoDlg->edHeight), "0");
-        EXPECT_EQ(Info(InfoDlg->edWidth), "0");
+        EXPECT_EQ(Info(info->edHeight), "0");
+        EXPECT_EQ(Info(info->edWidth), "0");
         EXPECT_TRUE(form->isVisible());
     }
 }
@@ -240,7 +240,7 @@ TEST_F(CaptureTest, WindowCaptureGrabsTheWindowUnderThePointerAfterItsWait)
     TMDIChild* child = form->NewChild;
     EXPECT_EQ(child->Caption(), "/shots/Capture 1");
     EXPECT_EQ(child->size(), QSize(100 + child->Panel2->width(), 80 + child->Panel1->height()));
-    EXPECT_EQ(Info(InfoDlg->edHeight), "80");
+    EXPECT_EQ(Info(info->edHeight), "80");
     EXPECT_EQ(child->Image1->toolTip(), "Height: 80 pixels  Width: 100 pixels");
     EXPECT_EQ(form->pos(), before); // not centred
     EXPECT_EQ(Screen->Cursor(), crDefault);
@@ -255,8 +255,8 @@ TEST_F(CaptureTest, IconCaptureTakesTheSquareAtTheClickAndReportsThirtyTwo)
     EXPECT_EQ(overlayName, "Form4");
     EXPECT_EQ(Waits(), QList<std::uint32_t>({400, 400}));
     ExpectPixels(QRect(200, 150, 32, 32));
-    EXPECT_EQ(Info(InfoDlg->edHeight), "32");
-    EXPECT_EQ(Info(InfoDlg->edWidth), "32");
+    EXPECT_EQ(Info(info->edHeight), "32");
+    EXPECT_EQ(Info(info->edWidth), "32");
     EXPECT_EQ(form->NewChild->Image1->toolTip(), "Height: 32 pixels  Width: 32 pixels");
 
     // A release before any press is a bad selection; the fields still say 32.
@@ -265,7 +265,7 @@ TEST_F(CaptureTest, IconCaptureTakesTheSquareAtTheClickAndReportsThirtyTwo)
     Click("CaptureIcon1");
     ASSERT_EQ(Shown().size(), 1);
     EXPECT_EQ(Shown().at(0).Text, "Error selecting rectangle, try again!");
-    EXPECT_EQ(Info(InfoDlg->edHeight), "32");
+    EXPECT_EQ(Info(info->edHeight), "32");
 }
 
 TEST_F(CaptureTest, RolledUpTheProgramStaysAndOnlyTheSecondWaitRuns)

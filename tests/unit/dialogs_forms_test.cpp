@@ -7,8 +7,8 @@
 #include "dialogs/Splash.h"
 #include "documents/Iinfo16.h"
 #include "documents/Iinfo256.h"
-#include "toolkit/help/HelpContext.h"
 #include "support/FakeServices.h"
+#include "toolkit/help/HelpContext.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -21,6 +21,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+
+using namespace snap;
 
 namespace {
 

@@ -285,16 +285,16 @@ TEST_F(FilesTest, InformationShowsNameSizeAndTheDisplaysColours)
     Open(WriteBmp("Info.bmp", Pattern(64, 48)));
     fakes->display->bits = 32;
     WithInfoClosed([&] { Press("SpeedButton28"); });
-    EXPECT_EQ(InfoDlg->edName->text(), "info.bmp");
-    EXPECT_EQ(InfoDlg->edHeight->text(), "48");
-    EXPECT_EQ(InfoDlg->edWidth->text(), "64");
-    EXPECT_EQ(InfoDlg->edColors->text(), "4294967296");
+    EXPECT_EQ(info->edName->text(), "info.bmp");
+    EXPECT_EQ(info->edHeight->text(), "48");
+    EXPECT_EQ(info->edWidth->text(), "64");
+    EXPECT_EQ(info->edColors->text(), "4294967296");
     fakes->display->bits = 16;
     Click("FileNewItem");
     WithInfoClosed([&] { Press("SpeedButton28"); });
-    EXPECT_EQ(InfoDlg->edColors->text(), "65536");
-    EXPECT_EQ(InfoDlg->edHeight->text(), "0");
-    EXPECT_EQ(InfoDlg->edName->text(), "unnamed 1");
+    EXPECT_EQ(info->edColors->text(), "65536");
+    EXPECT_EQ(info->edHeight->text(), "0");
+    EXPECT_EQ(info->edName->text(), "unnamed 1");
 }
 
 TEST_F(FilesTest, PrintPutsThePictureAtTheTopLeftOnePixelPerDevicePixel)

@@ -97,9 +97,9 @@ TEST_F(MainFormTest, EveryObjectHasAFittingRoleAndASpokenName)
 
 TEST_F(MainFormTest, DialogsHaveFittingRolesAndSpokenNames)
 {
-    TViewModifyDlg config;
-    TComp components;
-    TAboutBox1 about(fakes->services.System);
+    snap::TViewModifyDlg config;
+    snap::TComp components;
+    snap::TAboutBox1 about(fakes->services.System);
     for (QWidget* dialog : QList<QWidget*>{&config, &components, &about, info.get()}) {
         dialog->show();
         ExpectFittingRolesAndSpokenNames(Reachable(QAccessible::queryAccessibleInterface(dialog)));

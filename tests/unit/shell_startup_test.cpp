@@ -9,8 +9,8 @@
 #include "dialogs/Splash.h"
 #include "documents/Iinfo16.h"
 #include "documents/Iinfo256.h"
-#include "toolkit/help/HelpViewer.h"
 #include "shell/Program.h"
+#include "toolkit/help/HelpViewer.h"
 
 #include <QTimer>
 #include <QWindow>
@@ -20,13 +20,23 @@ using namespace snaptest;
 
 namespace {
 
+// A start-up form by its name, while the program block is still making them.
+QWidget* Form(const char* name)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String(name))
+            return w;
+    return nullptr;
+}
+
 // Records, at every wait, whether the splash stands and which dialogs exist yet.
 class TWatchingClock : public TFakeClock {
 public:
     void WaitForEvents(std::uint32_t ms) override
     {
+        QWidget* SplashForm = Form("SplashForm");
         splashSeen = splashSeen || (SplashForm && SplashForm->isVisible());
-        aboutDuringWait = aboutDuringWait || AboutBox1 != nullptr;
+        aboutDuringWait = aboutDuringWait || Form("AboutBox1") != nullptr;
         TFakeClock::WaitForEvents(ms);
     }
     bool splashSeen = false;
@@ -71,6 +81,7 @@ TEST_F(StartupTest, FormsComeInOrderWithTheSplashUpDuringTheMainWindowsCreation)
                                              "InfoDlg", "ViewModifyDlg"}));
     EXPECT_TRUE(clock->splashSeen);
     EXPECT_FALSE(clock->aboutDuringWait);
+    TSplashForm* SplashForm = program->Splash.get();
     ASSERT_NE(SplashForm, nullptr); // hidden, not freed
     EXPECT_FALSE(SplashForm->isVisible());
     EXPECT_FALSE(SplashForm->isEnabled());
@@ -78,8 +89,8 @@ TEST_F(StartupTest, FormsComeInOrderWithTheSplashUpDuringTheMainWindowsCreation)
     EXPECT_EQ(app->Title, "Snapholme");
     EXPECT_EQ(app->HelpFile, "SNAPHOLME.hlp");
     EXPECT_EQ(program->Main->windowTitle(), "Snapholme32 Lite");
-    EXPECT_EQ(AboutBox1, program->About.get());
-    EXPECT_EQ(InfoDlg, program->Info.get());
+    EXPECT_EQ(program->Main->Dialogs.AboutBox1.data(), program->About.get());
+    EXPECT_EQ(program->Main->Dialogs.InfoDlg.data(), program->Info.get());
 }
 
 // Once hidden for good, the splash is no window a screen reader meets (AT-SPI lists hidden
@@ -106,7 +117,8 @@ TEST_P(PaletteNotice, ComesUpModallyBeforeTheOtherFormsExist)
     QObject::connect(&closer, &QTimer::timeout, [&] {
         if (auto* notice = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
             caption = notice->windowTitle();
-            aboutExisted = AboutBox1 != nullptr;
+            aboutExisted = Form("AboutBox1") != nullptr;
+            QWidget* SplashForm = Form("SplashForm");
             splashUp = SplashForm && SplashForm->isVisible();
             notice->accept();
         }

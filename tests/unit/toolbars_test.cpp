@@ -44,10 +44,7 @@ protected:
         Destroy();
         if (store)
             WriteStore(*store);
-        form = std::make_unique<TMainForm>(fakes->services);
-        form->show();
-        form->activateWindow();
-        Pump(5);
+        Create();
     }
     static void DoubleClick(QWidget* w, QPoint at)
     {

@@ -140,9 +140,9 @@ protected:
         app->SetExeName(folder.path() + QStringLiteral("/snapholme32"));
         TMessageSeam::Install();
         info = std::make_unique<TInfoDlg>();
-        InfoDlg = info.get();
         services = LoadPlatformServices();
         form = std::make_unique<TMainForm>(services);
+        form->Dialogs.InfoDlg = info.get();
         form->show();
         form->activateWindow();
         ASSERT_TRUE(WaitUntil([&] { return SwayTree().contains("\"Snapholme32 Lite\""); }));
@@ -151,7 +151,6 @@ protected:
     void TearDown() override
     {
         form.reset();
-        InfoDlg = nullptr;
         info.reset();
         TMessageSeam::Remove();
         screen.reset();

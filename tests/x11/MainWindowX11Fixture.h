@@ -29,9 +29,9 @@ protected:
         app->SetExeName(folder.path() + "/snapholme32");
         BeforeCreate();
         snap::TMessageSeam::Install();
-        info = std::make_unique<TInfoDlg>();
-        InfoDlg = info.get();
+        info = std::make_unique<snap::TInfoDlg>();
         form = std::make_unique<snap::TMainForm>(snap::MakeX11Services());
+        form->Dialogs.InfoDlg = info.get();
         form->show();
         // Without a window manager nobody takes the window in: shown on the screen is enough.
         const bool managed = snap::TX11WindowManager().HasWindowManager();
@@ -45,7 +45,6 @@ protected:
     void TearDown() override
     {
         form.reset();
-        InfoDlg = nullptr;
         info.reset();
         snap::TMessageSeam::Remove();
         screen.reset();
@@ -57,7 +56,7 @@ protected:
     QTemporaryDir folder;
     std::unique_ptr<snap::TApplication> app;
     std::unique_ptr<snap::TScreen> screen;
-    std::unique_ptr<TInfoDlg> info;
+    std::unique_ptr<snap::TInfoDlg> info;
     std::unique_ptr<snap::TMainForm> form;
 };
 

@@ -7,12 +7,12 @@
 #include "X11TestSupport.h"
 
 #include "capture/IDlgUt.h"
+#include "platform/x11/X11Services.h"
+#include "shell/Main.h"
 #include "toolkit/forms/Dialogs.h"
 #include "toolkit/forms/Forms.h"
 #include "toolkit/toolbars/Registry.h"
 #include "toolkit/toolbars/XToolBar.h"
-#include "platform/x11/X11Services.h"
-#include "shell/Main.h"
 
 #include <QMdiArea>
 #include <QTemporaryDir>
@@ -36,14 +36,12 @@ public:
         app->SetExeName(folder.path() + "/snapholme32");
         TRegistry::SetFileName(folder.path() + "/Registry.ini");
         TMessageSeam::Install();
-        info = std::make_unique<TInfoDlg>();
-        InfoDlg = info.get();
+        info = std::make_unique<snap::TInfoDlg>();
         Create();
     }
     void TearDown() override
     {
         form.reset();
-        InfoDlg = nullptr;
         info.reset();
         TMessageSeam::Remove();
         TRegistry::SetFileName(QString());
@@ -53,6 +51,7 @@ public:
     void Create()
     {
         form = std::make_unique<TMainForm>(MakeX11Services());
+        form->Dialogs.InfoDlg = info.get();
         form->show();
         ASSERT_TRUE(x11test::WaitUntil(
             [&] { return form->windowHandle() && form->windowHandle()->isExposed(); }));
@@ -96,7 +95,7 @@ public:
     QTemporaryDir folder;
     std::unique_ptr<TApplication> app;
     std::unique_ptr<TScreen> screen;
-    std::unique_ptr<TInfoDlg> info;
+    std::unique_ptr<snap::TInfoDlg> info;
     std::unique_ptr<TMainForm> form;
 };
 

@@ -194,7 +194,7 @@ TEST_P(CaptureA11y, AButtonPickedWithTheMouseIsCapturedExactly)
     const QImage img = Captured();
     ASSERT_EQ(img.size(), button.size());
     EXPECT_EQ(PixelsNot(img, c.colour), 0);
-    EXPECT_EQ(InfoDlg->edWidth->text(), QString::number(button.width()));
+    EXPECT_EQ(info->edWidth->text(), QString::number(button.width()));
 
     // Beside the button, on the window itself: the window with its frame, as before.
     ASSERT_TRUE(Pick(program.Client().topLeft() + QPoint(250, 150) * c.scale));

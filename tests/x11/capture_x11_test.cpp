@@ -4,12 +4,12 @@
 #include "MainWindowX11Fixture.h"
 
 #include "capture/IDlgUt.h"
-#include "toolkit/forms/Dialogs.h"
-#include "toolkit/forms/Forms.h"
-#include "toolkit/forms/Image.h"
 #include "formats/graphics/Bitmap.h"
 #include "platform/x11/X11Services.h"
 #include "shell/Main.h"
+#include "toolkit/forms/Dialogs.h"
+#include "toolkit/forms/Forms.h"
+#include "toolkit/forms/Image.h"
 
 #include <QApplication>
 #include <QFile>
@@ -129,7 +129,7 @@ TEST_F(CaptureX11, AreaDraggedWithTheMouseIsCapturedPixelExact)
     const QImage img = Captured();
     ASSERT_EQ(img.size(), QSize(200, 100));
     EXPECT_EQ(WrongPixels(img, {150, 120}), 0);
-    EXPECT_EQ(InfoDlg->edWidth->text(), "200");
+    EXPECT_EQ(info->edWidth->text(), "200");
     EXPECT_TRUE(TMessageSeam::Shown().isEmpty());
 }
 

@@ -4,13 +4,13 @@
 #include "MainWindowX11Fixture.h"
 
 #include "capture/IDlgUt.h"
+#include "formats/graphics/Bitmap.h"
+#include "platform/x11/X11Services.h"
+#include "shell/Main.h"
 #include "toolkit/forms/Dialogs.h"
 #include "toolkit/forms/Forms.h"
 #include "toolkit/forms/Image.h"
 #include "toolkit/forms/SystemMenu.h"
-#include "formats/graphics/Bitmap.h"
-#include "platform/x11/X11Services.h"
-#include "shell/Main.h"
 
 #include <QMdiArea>
 #include <QTemporaryDir>
@@ -71,7 +71,7 @@ TEST_F(MainWindowX11, TheDesktopCaptureShowsTheScreenWithoutTheProgram)
     EXPECT_EQ(ours, 0);
     EXPECT_TRUE(form->isVisible()); // and the program is back
     EXPECT_TRUE(x11test::WaitUntil([&] { return form->Item("FileSaveItem")->isEnabled(); }));
-    EXPECT_EQ(InfoDlg->edWidth->text().toInt(), form->NewChild->Image1->width());
+    EXPECT_EQ(info->edWidth->text().toInt(), form->NewChild->Image1->width());
 }
 
 TEST_F(MainWindowX11, F7WithAnotherProgramFocusedCapturesOnce)
