@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
+#include <QTimer>
 #include <QtGlobal>
 #include <cmath>
 #include <unistd.h>
@@ -187,18 +188,30 @@ GMainContext* Bus()
     return context;
 }
 
+void TakeNews(GMainContext* context)
+{
+    for (int i = 0; i < 1000 && g_main_context_iteration(context, FALSE); ++i) {
+    }
+}
+
 } // namespace
 
 struct TX11AccessibleLocator::TState {
     TAccessible desktop;
     QHash<std::uint32_t, TAccessible> apps; // by process id, kept between lookups
+    // The bus keeps sending what programs do (state changes, new objects): read it now and
+    // then, or it piles up in the bus for us between captures.
+    QTimer drain;
 
     bool Ready()
     {
         GMainContext* context = Bus();
         if (!context)
             return false;
-        for (int i = 0; i < 1000 && g_main_context_iteration(context, FALSE); ++i) {
+        TakeNews(context);
+        if (!drain.isActive()) {
+            QObject::connect(&drain, &QTimer::timeout, [context] { TakeNews(context); });
+            drain.start(2000);
         }
         if (!desktop)
             desktop = TAccessible(atspi_get_desktop(0));
