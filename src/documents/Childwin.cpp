@@ -167,7 +167,11 @@ void TMDIChild::SetClientSize(const QSize& client)
 
 void TMDIChild::ApplyRulerVisibility()
 {
-    const bool on = host_.RulersChecked();
+    SetRulersVisible(host_.RulersChecked());
+}
+
+void TMDIChild::SetRulersVisible(bool on)
+{
     Panel1->setVisible(on);
     Panel2->setVisible(on);
     Relayout();

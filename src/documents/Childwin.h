@@ -68,6 +68,10 @@ public:
     int LeftMargin() const;
     int TopMargin() const;
 
+    // Shows or hides the two ruler panels and lays them out at once, so the margins read next
+    // are the panels' real sizes.
+    void SetRulersVisible(bool on);
+
     void FormShow();
     void FormActivate();
     void FormResize();

@@ -57,8 +57,7 @@ void TMainForm::Rulers1Click()
     TMDIChild* child = NewChild;
     if (!child || child->Closing())
         return;
-    child->Panel1->setVisible(item->isChecked());
-    child->Panel2->setVisible(item->isChecked());
+    child->SetRulersVisible(item->isChecked());
     child->FitToPicture();
     child->FormResize();
 }

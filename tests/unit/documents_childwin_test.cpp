@@ -378,6 +378,53 @@ TEST_F(ChildwinTest, FitToPictureAddsTheRulerMarginsWhileTheSwitchIsOn)
     EXPECT_EQ(Active()->size(), QSize(0, 0));
 }
 
+TEST_F(ChildwinTest, RulersSwitchedBackOnRestoreTheWindowExactlyAsBefore)
+{
+    struct Look {
+        QRect frame;
+        QSize client;
+        QRect picture;
+        int hRange, vRange;
+        bool hBar, vBar;
+        bool operator==(const Look&) const = default;
+    };
+    auto look = [](TMDIChild* c) {
+        return Look{c->SubWindow()->geometry(), c->size(), c->Image1->geometry(), c->HorzRange(),
+                    c->VertRange(), c->HorzScrollBar->isVisible(), c->VertScrollBar->isVisible()};
+    };
+    New();
+    TMDIChild* child = Active();
+    GiveSize(child, 100, 50);
+    child->FitToPicture();
+    const Look before = look(child);
+    const int margin = child->Panel2->width();
+    ASSERT_GT(margin, 0);
+    EXPECT_EQ(before.picture, QRect(margin, margin, 100, 50));
+
+    Click("Rulers1");
+    EXPECT_EQ(child->size(), QSize(100, 50));
+    Click("Rulers1");
+    EXPECT_TRUE(child->Panel1->isVisible());
+    EXPECT_TRUE(look(child) == before) << "client " << child->width() << "x" << child->height()
+                                        << ", picture at " << child->Image1->x() << ","
+                                        << child->Image1->y();
+
+    // A window made while the switch was off comes up as one made with the rulers on.
+    Click("Rulers1");
+    New();
+    TMDIChild* made = Active();
+    GiveSize(made, 100, 50);
+    made->FitToPicture();
+    EXPECT_EQ(made->size(), QSize(100, 50));
+    Click("Rulers1");
+    EXPECT_EQ(made->size(), QSize(100 + margin, 50 + margin));
+    EXPECT_EQ(made->Image1->geometry(), QRect(margin, margin, 100, 50));
+    EXPECT_FALSE(made->HorzScrollBar->isVisible());
+    EXPECT_FALSE(made->VertScrollBar->isVisible());
+    EXPECT_EQ(made->HRuler1->width(), made->Panel1->width());
+    EXPECT_EQ(made->VRuler1->height(), made->Panel2->height());
+}
+
 TEST_F(ChildwinTest, RangeToPictureShowsScrollBarsAndKeepsTheSize)
 {
     New();
