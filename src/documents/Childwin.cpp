@@ -63,7 +63,7 @@ TMDIChild::TMDIChild(IChildHost& host, QWidget* parent) : QWidget(parent), host_
     HRuler1 = new THRuler(Panel1);
     HRuler1->setObjectName(QStringLiteral("HRuler1"));
     HRuler1->SetUnits(TRulerUnits::ruPixels);
-    HRuler1->SetStart(-30);
+    HRuler1->SetStart(2 - design_); // kept in step with the layout by Relayout
     Button1 = new QToolButton(Panel1);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setText(QStringLiteral("Pix"));
@@ -313,6 +313,10 @@ void TMDIChild::Relayout()
     Panel1->setGeometry(0, 0, cw, top);
     Button1->setGeometry(0, 0, design_, design_);
     HRuler1->setGeometry(2, 0, HRuler1->width() > 0 ? HRuler1->width() : cw, design_);
+    // The scale's zero on the picture's first column: the panels are scaled to the display, so
+    // a fixed design offset would misread the picture.
+    if (rulers)
+        HRuler1->SetStart(HRuler1->x() - left);
     Panel2->setGeometry(0, top, left, std::max(0, ch - top));
     VRuler1->setGeometry(0, 0, design_, VRuler1->height() > 0 ? VRuler1->height() : ch);
     Button1->raise();

@@ -2,10 +2,10 @@
 
 #include "shell/Main.h"
 
+#include "formats/graphics/Clipboard.h"
 #include "toolkit/core/Exceptions.h"
 #include "toolkit/forms/Dialogs.h"
 #include "toolkit/forms/Image.h"
-#include "formats/graphics/Clipboard.h"
 
 #include <QAction>
 #include <QClipboard>
