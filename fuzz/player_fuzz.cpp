@@ -1,5 +1,6 @@
-// Loads arbitrary bytes as a metafile (EMF or placeable WMF, by the first byte) and plays every
-// one that parses onto a small image, then converts it to the other format and parses that.
+// Loads arbitrary bytes as a metafile (EMF or placeable WMF, by its signature) and treats it as
+// the program does: drawn at its natural size into a window's worth of pixels, converted to the
+// other format (refused only as too large to convert) and the result parsed again.
 #include <QByteArray>
 #include <QGuiApplication>
 #include <QImage>
@@ -8,8 +9,9 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "toolkit/core/Exceptions.h"
 #include "formats/graphics/Metafile.h"
+#include "formats/metafile/MetafileData.h"
+#include "toolkit/core/Exceptions.h"
 
 namespace {
 
@@ -35,14 +37,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const snap::EInvalidGraphic&) {
         return 0;
     }
-    QImage img(48, 40, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::white);
+    // The picture window paints the natural size through its visible part.
+    QImage window(320, 240, QImage::Format_ARGB32_Premultiplied);
+    window.fill(Qt::white);
     {
-        QPainter p(&img);
-        mf.Draw(p, QRect(2, 3, 44, 34));
+        QPainter p(&window);
+        mf.Draw(p, QRect(QPoint(-3, -2), QSize(mf.Width(), mf.Height())));
     }
-    const QByteArray other =
-        mf.Format() == snap::TMetafile::TFormat::Emf ? mf.SaveToBytes("x.wmf") : mf.EmfBytes();
+    QByteArray other;
+    try {
+        other =
+            mf.Format() == snap::TMetafile::TFormat::Emf ? mf.SaveToBytes("x.wmf") : mf.EmfBytes();
+    } catch (const snap::metafile::ETooLargeToConvert&) {
+        return 0;
+    }
+    if (other.size() > snap::metafile::KMaxConvertedBytes)
+        std::abort();
     snap::TMetafile back;
     back.LoadFromBytes(other); // our own output must parse: a throw here is a finding
     return 0;

@@ -11,20 +11,22 @@ fixed=()
 # The smoke run walks the same mutations every time, so CI does not pass or fail by chance.
 if [ "${1:-}" = "--smoke" ]; then seconds=20; fixed=(-seed=1); shift; elif [ -n "${1:-}" ]; then seconds=$1; shift; fi
 only=${1:-}
-
+jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))
 CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DFUZZ=ON -DSNAP_TESTS=OFF \
   -DSNAP_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 targets=$(cd "$here/fuzz" && ls *_fuzz.cpp | sed 's/\.cpp$//')
 status=0
 for t in $targets; do
   [ -n "$only" ] && [ "$t" != "$only" ] && continue
-  cmake --build "$build" --target "$t" --parallel "$(nproc)"
+  cmake --build "$build" --target "$t" --parallel "$jobs"
   corpus=$(mktemp -d)
-  # Inputs that once found a fault are run first, every time.
+  # New inputs go to the scratch folder; the target's seeds (valid files of every kind it reads)
+  # and the inputs that once found a fault are read from the repository, every time.
   earlier=()
-  [ -d "$here/fuzz/regressions/$t" ] && earlier=("$here/fuzz/regressions/$t")
+  [ -d "$here/fuzz/corpus/$t" ] && earlier+=("$here/fuzz/corpus/$t")
+  [ -d "$here/fuzz/regressions/$t" ] && earlier+=("$here/fuzz/regressions/$t")
   echo "-- $t for ${seconds}s"
-  if ! QT_QPA_PLATFORM=offscreen "$build/fuzz/$t" -max_total_time="$seconds" -rss_limit_mb=2048 \
+  if ! QT_QPA_PLATFORM=offscreen LSAN_OPTIONS="suppressions=$here/fuzz/lsan.supp" "$build/fuzz/$t" -max_total_time="$seconds" -rss_limit_mb=2048 \
       -timeout=10 -print_final_stats=1 "${fixed[@]}" "$corpus" "${earlier[@]}" 2>"$corpus.log"; then
     tail -40 "$corpus.log"
     status=1

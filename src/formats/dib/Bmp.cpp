@@ -53,20 +53,6 @@ quint32 Pack(quint32 value8, quint32 mask)
     return ((value8 >> (8 - bits)) << std::countr_zero(mask)) & mask;
 }
 
-bool IndicesFit(const QImage& image, int bitCount)
-{
-    if (bitCount >= 8)
-        return true;
-    const uchar limit = uchar(1u << bitCount);
-    for (int y = 0; y < image.height(); ++y) {
-        const uchar* s = image.constScanLine(y);
-        for (int x = 0; x < image.width(); ++x)
-            if (s[x] >= limit)
-                return false;
-    }
-    return true;
-}
-
 } // namespace
 
 TBmpLayout LayoutOf(const TDib& dib)
@@ -89,7 +75,9 @@ TDib DecodeBmp(const uchar* data, qsizetype size)
                      size - qsizetype(offBits));
 }
 
-QByteArray EncodeBmp(const QImage& source, const TBmpLayout& layout)
+namespace {
+
+QByteArray Encode(const QImage& source, const TBmpLayout& layout, bool* indicesFit)
 {
     if (source.isNull())
         Invalid();
@@ -104,7 +92,7 @@ QByteArray EncodeBmp(const QImage& source, const TBmpLayout& layout)
     const bool indexed = source.format() == QImage::Format_Indexed8;
     const bool hasAlpha = source.hasAlphaChannel();
     const int lb = layout.bitCount;
-    if ((lb == 1 || lb == 4 || lb == 8) && indexed && IndicesFit(source, lb)) {
+    if ((lb == 1 || lb == 4 || lb == 8) && indexed) {
         bitCount = lb;
         palette = layout.palette.isEmpty() ? source.colorTable() : layout.palette;
     } else if (lb == 16 && !indexed && MasksFit16(layout.masks)) {
@@ -188,21 +176,37 @@ QByteArray EncodeBmp(const QImage& source, const TBmpLayout& layout)
         *w++ = 0;
     }
 
-    for (int row = 0; row < height; ++row) {
+    bool fits = true;
+    for (int row = 0; row < height && fits; ++row) {
         uchar* d = p + offBits + stride * row;
         const uchar* s = image.constScanLine(height - 1 - row);
         std::memset(d + stride - 4, 0, 4); // padding
         switch (bitCount) {
-        case 1:
+        case 1: {
             std::memset(d, 0, size_t(stride));
-            for (int x = 0; x < width; ++x)
+            uchar seen = 0;
+            for (int x = 0; x < width; ++x) {
+                seen |= s[x];
                 d[x >> 3] |= uchar((s[x] & 1) << (7 - (x & 7)));
+            }
+            fits = fits && seen < 2;
             break;
-        case 4:
-            std::memset(d, 0, size_t(stride));
-            for (int x = 0; x < width; ++x)
-                d[x >> 1] |= uchar((s[x] & 0x0F) << ((x & 1) ? 0 : 4));
+        }
+        case 4: {
+            uchar seen = 0;
+            int x = 0;
+            for (; x + 2 <= width; x += 2) {
+                seen |= s[x] | s[x + 1];
+                d[x >> 1] = uchar((s[x] << 4) | (s[x + 1] & 0x0F));
+            }
+            if (x < width) {
+                seen |= s[x];
+                d[x >> 1] = uchar(s[x] << 4);
+            }
+            std::memset(d + (width + 1) / 2, 0, size_t(stride - (width + 1) / 2));
+            fits = fits && seen < 16;
             break;
+        }
         case 8:
             std::memcpy(d, s, size_t(width));
             break;
@@ -245,7 +249,25 @@ QByteArray EncodeBmp(const QImage& source, const TBmpLayout& layout)
         }
         }
     }
+    *indicesFit = fits;
     return out;
+}
+
+} // namespace
+
+QByteArray EncodeBmp(const QImage& source, const TBmpLayout& layout)
+{
+    // Indices are checked while they are packed, so a huge picture is read once; one that does
+    // not fit the file's depth is written again with a byte per pixel.
+    bool indicesFit = true;
+    QByteArray out = Encode(source, layout, &indicesFit);
+    if (indicesFit)
+        return out;
+    out.clear();
+    TBmpLayout wide = layout;
+    wide.bitCount = 8;
+    wide.palette.clear();
+    return Encode(source, wide, &indicesFit);
 }
 
 } // namespace snap

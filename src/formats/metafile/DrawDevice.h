@@ -38,6 +38,9 @@ struct TTextRun {
 class TDrawDevice {
 public:
     virtual ~TDrawDevice() = default;
+    // The output-space area whose pixels the device fills, for the work budget; empty for a
+    // device that records what it is given instead of drawing it.
+    virtual QRectF PixelArea() const { return {}; }
     // nullptr: no clipping.
     virtual void SetClip(const QPainterPath* clip) = 0;
     virtual void SetRop(TRop rop) = 0;

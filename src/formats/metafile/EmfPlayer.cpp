@@ -3,7 +3,9 @@
 
 #include "formats/metafile/EmfRecords.h"
 #include "formats/metafile/MetafilePlayer.h"
+#include "formats/metafile/PlayerLimits.h"
 #include "formats/metafile/PlayerSupport.h"
+#include "toolkit/core/Log.h"
 
 namespace snap::metafile {
 
@@ -19,27 +21,28 @@ QPointF PointAt(const TByteReader& r, std::size_t at)
     return QPointF(r.I32(at), r.I32(at + 4));
 }
 
-std::vector<QPointF> Points(const TByteReader& r, std::size_t at, std::size_t n, bool small)
+std::vector<QPointF> Points(TGdiPlayer& p, const TByteReader& r, std::size_t at, std::size_t n,
+                            bool small)
 {
     std::vector<QPointF> pts;
     const std::size_t unit = small ? 4 : 8;
-    if (!r.Has(at, n * unit))
+    if (!r.Has(at, n * unit) || !p.Charge(n * KPointCost))
         return pts;
     pts.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
-        const std::size_t p = at + i * unit;
-        pts.emplace_back(small ? QPointF(r.I16(p), r.I16(p + 2)) : PointAt(r, p));
+        const std::size_t o = at + i * unit;
+        pts.emplace_back(small ? QPointF(r.I16(o), r.I16(o + 2)) : PointAt(r, o));
     }
     return pts;
 }
 
-std::vector<std::vector<QPointF>> PolyPoints(const TByteReader& r, bool small)
+std::vector<std::vector<QPointF>> PolyPoints(TGdiPlayer& p, const TByteReader& r, bool small)
 {
     const std::size_t polys = r.U32(24), total = r.U32(28);
     std::vector<std::vector<QPointF>> out;
     if (!r.Has(32, polys * 4))
         return out;
-    const std::vector<QPointF> all = Points(r, 32 + 4 * polys, total, small);
+    const std::vector<QPointF> all = Points(p, r, 32 + 4 * polys, total, small);
     std::size_t at = 0;
     for (std::size_t i = 0; i < polys; ++i) {
         const std::size_t n = r.U32(32 + 4 * i);
@@ -72,9 +75,10 @@ TByteReader Block(const TByteReader& r, std::size_t offAt)
     return r.Sub(off, cb);
 }
 
-QImage Dib(const TByteReader& r, std::size_t bmiAt, std::size_t bitsAt, bool* bottomUp)
+QImage Dib(TGdiPlayer& p, const TByteReader& r, std::size_t bmiAt, std::size_t bitsAt,
+           bool* bottomUp)
 {
-    return DecodeRecordDib(Block(r, bmiAt), Block(r, bitsAt), bottomUp);
+    return DecodeRecordDib(p, Block(r, bmiAt), Block(r, bitsAt), bottomUp);
 }
 
 TFontObj FontAt(const TByteReader& r, std::size_t at)
@@ -245,7 +249,7 @@ void Record(TGdiPlayer& p, const TByteReader& r, std::uint32_t type)
     case emr::CREATEMONOBRUSH: {
         TBrushObj b;
         b.style = 3;
-        b.pattern = DecodeRecordDib(Block(r, 16), Block(r, 24), nullptr);
+        b.pattern = DecodeRecordDib(p, Block(r, 16), Block(r, 24), nullptr);
         if (b.pattern.isNull())
             b.style = 0, b.color = Qt::gray;
         p.SetObject(r.U32(8), b);
@@ -286,37 +290,37 @@ void Record(TGdiPlayer& p, const TByteReader& r, std::uint32_t type)
         break;
     case emr::POLYLINE:
     case emr::POLYLINE16:
-        p.Polyline(Points(r, 28, r.U32(24), type == emr::POLYLINE16), false);
+        p.Polyline(Points(p, r, 28, r.U32(24), type == emr::POLYLINE16), false);
         break;
     case emr::POLYLINETO:
     case emr::POLYLINETO16:
-        p.Polyline(Points(r, 28, r.U32(24), type == emr::POLYLINETO16), true);
+        p.Polyline(Points(p, r, 28, r.U32(24), type == emr::POLYLINETO16), true);
         break;
     case emr::POLYGON:
     case emr::POLYGON16:
-        p.Polygon({Points(r, 28, r.U32(24), type == emr::POLYGON16)});
+        p.Polygon({Points(p, r, 28, r.U32(24), type == emr::POLYGON16)});
         break;
     case emr::POLYBEZIER:
     case emr::POLYBEZIER16:
-        p.PolyBezier(Points(r, 28, r.U32(24), type == emr::POLYBEZIER16), false);
+        p.PolyBezier(Points(p, r, 28, r.U32(24), type == emr::POLYBEZIER16), false);
         break;
     case emr::POLYBEZIERTO:
     case emr::POLYBEZIERTO16:
-        p.PolyBezier(Points(r, 28, r.U32(24), type == emr::POLYBEZIERTO16), true);
+        p.PolyBezier(Points(p, r, 28, r.U32(24), type == emr::POLYBEZIERTO16), true);
         break;
     case emr::POLYPOLYGON:
     case emr::POLYPOLYGON16:
-        p.Polygon(PolyPoints(r, type == emr::POLYPOLYGON16));
+        p.Polygon(PolyPoints(p, r, type == emr::POLYPOLYGON16));
         break;
     case emr::POLYPOLYLINE:
     case emr::POLYPOLYLINE16:
-        p.PolyPolyline(PolyPoints(r, type == emr::POLYPOLYLINE16));
+        p.PolyPolyline(PolyPoints(p, r, type == emr::POLYPOLYLINE16));
         break;
     case emr::POLYDRAW:
     case emr::POLYDRAW16: {
         const bool small = type == emr::POLYDRAW16;
         const std::size_t n = r.U32(24);
-        const std::vector<QPointF> pts = Points(r, 28, n, small);
+        const std::vector<QPointF> pts = Points(p, r, 28, n, small);
         std::vector<std::uint8_t> types;
         const std::size_t at = 28 + n * (small ? 4 : 8);
         for (std::size_t i = 0; i < n && r.Has(at + i, 1); ++i)
@@ -421,7 +425,7 @@ void Record(TGdiPlayer& p, const TByteReader& r, std::uint32_t type)
             p.PatBlt(dest, rop);
             break;
         }
-        const QImage img = Dib(r, 84, 92, nullptr);
+        const QImage img = Dib(p, r, 84, 92, nullptr);
         const double cxSrc = type == emr::STRETCHBLT ? r.I32(100) : dest.width();
         const double cySrc = type == emr::STRETCHBLT ? r.I32(104) : dest.height();
         // The source of a blt counts rows top-down in its own device context.
@@ -430,7 +434,7 @@ void Record(TGdiPlayer& p, const TByteReader& r, std::uint32_t type)
     }
     case emr::STRETCHDIBITS: {
         bool bottomUp = true;
-        const QImage img = Dib(r, 48, 56, &bottomUp);
+        const QImage img = Dib(p, r, 48, 56, &bottomUp);
         const QRectF dest(r.I32(24), r.I32(28), r.I32(72), r.I32(76));
         DrawDib(p, img, dest, SourceRect(img, bottomUp, r.I32(32), r.I32(36), r.I32(40), r.I32(44)),
                 r.U32(68));
@@ -438,7 +442,7 @@ void Record(TGdiPlayer& p, const TByteReader& r, std::uint32_t type)
     }
     case emr::SETDIBITSTODEVICE: {
         bool bottomUp = true;
-        const QImage img = Dib(r, 48, 56, &bottomUp);
+        const QImage img = Dib(p, r, 48, 56, &bottomUp);
         const double cx = r.I32(40), cy = r.I32(44);
         const QRectF dest(r.I32(24), r.I32(28), cx, cy);
         DrawDib(p, img, dest, SourceRect(img, bottomUp, r.I32(32), r.I32(36), cx, cy), 0x00CC0020);
@@ -451,7 +455,7 @@ void Record(TGdiPlayer& p, const TByteReader& r, std::uint32_t type)
 
 } // namespace
 
-void PlayEmf(const TEmfDocument& doc, TDrawDevice& device, const QRectF& target)
+bool PlayEmf(const TEmfDocument& doc, TDrawDevice& device, const QRectF& target)
 {
     const TEmfHeader& h = doc.header;
     TGdiPlayer p(device, static_cast<int>(std::max<std::uint32_t>(h.nHandles, 1)));
@@ -478,10 +482,15 @@ void PlayEmf(const TEmfDocument& doc, TDrawDevice& device, const QRectF& target)
     p.deviceToOutput = QTransform(sx, 0, 0, sy, target.left() - frame.left() * sx,
                                   target.top() - frame.top() * sy);
     for (const TRecord& rec : doc.records) {
-        if (rec.type == emr::EOF_)
+        if (rec.type == emr::EOF_ || !p.Charge(KRecordCost))
             break;
         Record(p, doc.Record(rec), rec.type);
+        if (p.Exhausted())
+            break;
     }
+    if (p.Exhausted())
+        qCWarning(lcFormats) << "EMF: the drawing's work budget ran out; the rest is skipped";
+    return !p.Exhausted();
 }
 
 } // namespace snap::metafile

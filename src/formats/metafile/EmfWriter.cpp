@@ -240,7 +240,7 @@ public:
         if (src.isEmpty())
             return;
         const QRectF dest = transform.mapRect(target);
-        const QByteArray dib = PackedDib32(image.copy(src));
+        const TPackedDib& dib = Dib(image, src);
         TByteWriter w;
         w.I32(C32(dest.left()));
         w.I32(C32(dest.top()));
@@ -253,18 +253,32 @@ public:
         w.I32(src.width());
         w.I32(src.height());
         w.U32(80);
-        w.U32(40);
-        w.U32(120);
-        w.U32(static_cast<std::uint32_t>(dib.size() - 40));
+        w.U32(dib.headerBytes);
+        w.U32(80 + dib.headerBytes);
+        w.U32(static_cast<std::uint32_t>(dib.bytes.size()) - dib.headerBytes);
         w.U32(0);          // DIB_RGB_COLORS
         w.U32(0x00CC0020); // SRCCOPY
         w.I32(C32(dest.width()));
         w.I32(C32(dest.height()));
-        w.bytes.append(dib);
+        w.bytes.append(dib.bytes);
         RecBytes(emr::STRETCHDIBITS, w.bytes);
     }
 
 private:
+    // The same bitmap drawn again (the player hands on its decoded copy) is encoded once.
+    const TPackedDib& Dib(const QImage& image, const QRect& src)
+    {
+        if (image.cacheKey() != dibKey_ || src != dibSource_) {
+            const QImage part = src == image.rect() ? image : image.copy(src);
+            if (body_.bytes.size() + CompactDibBound(part, 32) > KMaxConvertedBytes)
+                throw ETooLargeToConvert();
+            dib_ = CompactDib(part, 32);
+            dibKey_ = image.cacheKey();
+            dibSource_ = src;
+        }
+        return dib_;
+    }
+
     void PolyPoly(std::uint32_t type, const QList<QPolygonF>& polys)
     {
         TByteWriter w;
@@ -300,6 +314,8 @@ private:
 
     void RecBytes(std::uint32_t type, const QByteArray& params)
     {
+        if (body_.bytes.size() + params.size() + 12 > KMaxConvertedBytes)
+            throw ETooLargeToConvert();
         body_.U32(type);
         body_.U32(static_cast<std::uint32_t>(8 + (params.size() + 3) / 4 * 4));
         body_.bytes.append(params);
@@ -310,6 +326,9 @@ private:
     TByteWriter body_;
     int width_, height_;
     std::uint32_t records_ = 0;
+    qint64 dibKey_ = 0;
+    QRect dibSource_;
+    TPackedDib dib_;
 };
 
 } // namespace
@@ -323,7 +342,8 @@ QByteArray WmfToEmf(const TWmfDocument& wmf)
     const qint64 h =
         std::clamp<qint64>(std::abs(static_cast<qint64>(b.height())) * 2540 / inch, 1, 1 << 24);
     TEmfRecorder rec(static_cast<int>(w), static_cast<int>(h));
-    PlayWmf(wmf, rec, QRectF(0, 0, static_cast<qreal>(w), static_cast<qreal>(h)));
+    if (!PlayWmf(wmf, rec, QRectF(0, 0, static_cast<qreal>(w), static_cast<qreal>(h))))
+        throw ETooLargeToConvert();
     return rec.Finish();
 }
 

@@ -10,11 +10,22 @@
 #include <vector>
 
 #include "formats/metafile/ByteReader.h"
+#include "toolkit/core/Exceptions.h"
 
 namespace snap::metafile {
 
 inline constexpr const char* KInvalidMetafile = "Metafile is not valid";
 [[noreturn]] void ThrowInvalid();
+
+// A conversion whose result would pass KMaxConvertedBytes, or whose drawing runs out of its work
+// budget, is refused with this and gives no bytes at all.
+inline constexpr const char* KTooLargeToConvert = "Metafile is too large to convert";
+class ETooLargeToConvert : public EInvalidGraphic {
+public:
+    ETooLargeToConvert() : EInvalidGraphic(QString::fromLatin1(KTooLargeToConvert)) {}
+};
+// Well inside what the program opens (files and clipboard data), so it opens what it writes.
+inline constexpr qsizetype KMaxConvertedBytes = qsizetype(64) << 20;
 
 struct TRecord {
     std::uint32_t type = 0; // EMF record type, or WMF function number

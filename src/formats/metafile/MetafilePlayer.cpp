@@ -25,6 +25,24 @@ TGdiPlayer::TGdiPlayer(TDrawDevice& device, int objectSlots)
     : device_(device), objects_(static_cast<std::size_t>(std::clamp(objectSlots, 0, KMaxHandles)))
 {}
 
+bool TGdiPlayer::Charge(std::uint64_t units)
+{
+    if (exhausted_ || units > KWorkBudget - work_) {
+        exhausted_ = true;
+        return false;
+    }
+    work_ += units;
+    return true;
+}
+
+bool TGdiPlayer::ChargeArea(const QRectF& out, double unitsPerPixel, std::uint64_t fixed)
+{
+    const QRectF area = out.normalized().intersected(outputRect).intersected(device_.PixelArea());
+    const double pixels = area.isEmpty() ? 0.0 : area.width() * area.height();
+    const double units = std::min(pixels * unitsPerPixel, 1.0e18);
+    return Charge(fixed + static_cast<std::uint64_t>(units));
+}
+
 QTransform TGdiPlayer::Transform() const
 {
     QTransform page;

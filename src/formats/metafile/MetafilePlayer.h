@@ -20,8 +20,9 @@
 
 namespace snap::metafile {
 
-void PlayEmf(const TEmfDocument& doc, TDrawDevice& device, const QRectF& target);
-void PlayWmf(const TWmfDocument& doc, TDrawDevice& device, const QRectF& target);
+// Both return false when the file's work budget ran out and the rest of it was skipped.
+bool PlayEmf(const TEmfDocument& doc, TDrawDevice& device, const QRectF& target);
+bool PlayWmf(const TWmfDocument& doc, TDrawDevice& device, const QRectF& target);
 
 // GDI constants shared by both decoders.
 namespace gdi {
@@ -102,6 +103,17 @@ public:
     QRectF outputRect; // the target: geometry far outside it is cut down before drawing
     bool emf = true;
 
+    // Work budget: false, and everything after it skipped, once the units run out.
+    bool Charge(std::uint64_t units);
+    // Pixels of out (output space) the device would fill, at unitsPerPixel, plus the fixed part.
+    bool ChargeArea(const QRectF& out, double unitsPerPixel, std::uint64_t fixed);
+    bool Exhausted() const { return exhausted_; }
+    // A bitmap repeated record after record is decoded (and paid for) once.
+    struct TDibCache {
+        QByteArray header, bits;
+        QImage image;
+    } dibCache;
+
     // Mapping
     QTransform Transform() const; // logical -> output
     QPointF Map(const QPointF& p) const { return Transform().map(p); }
@@ -174,6 +186,8 @@ private:
     TRop rop_ = TRop::Copy;
     const QPainterPath* appliedClip_ = nullptr;
     bool clipDirty_ = true;
+    std::uint64_t work_ = 0;
+    bool exhausted_ = false;
 };
 
 inline QColor ColorRef(std::uint32_t c)

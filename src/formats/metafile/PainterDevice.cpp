@@ -30,6 +30,14 @@ TPainterDevice::TPainterDevice(QPainter& painter) : painter_(painter)
     const QPaintDevice* dev = painter_.device();
     raster_ = dev && (dev->devType() == QInternal::Image || dev->devType() == QInternal::Pixmap ||
                       dev->devType() == QInternal::Widget);
+    // What the painter may still change: its clip (a repaint's region) and its device.
+    if (dev && dev->width() > 0 && dev->height() > 0 && base_.isInvertible()) {
+        pixelArea_ = base_.inverted().mapRect(QRectF(0, 0, dev->width(), dev->height()));
+        if (painter_.hasClipping())
+            pixelArea_ = pixelArea_.intersected(painter_.clipBoundingRect());
+        if (pixelArea_.isEmpty())
+            pixelArea_ = QRectF(0, 0, 1, 1); // still a device with pixels
+    }
     painter_.setRenderHint(QPainter::Antialiasing, true);
     painter_.setRenderHint(QPainter::TextAntialiasing, true);
     painter_.setRenderHint(QPainter::LosslessImageRendering, true);
@@ -153,6 +161,17 @@ void TPainterDevice::DrawImage(const QRectF& target, const QTransform& transform
     if (nop_)
         return;
     painter_.setWorldTransform(transform * base_);
+    if (raster_ && image.format() != QImage::Format_ARGB32_Premultiplied &&
+        image.format() != QImage::Format_RGB32) {
+        if (image.cacheKey() != convertedKey_) {
+            converted_ =
+                image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                              : QImage::Format_RGB32);
+            convertedKey_ = image.cacheKey();
+        }
+        painter_.drawImage(target, converted_, source);
+        return;
+    }
     painter_.drawImage(target, image, source);
 }
 

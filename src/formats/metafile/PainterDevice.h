@@ -14,6 +14,7 @@ public:
     explicit TPainterDevice(QPainter& painter);
     ~TPainterDevice() override;
 
+    QRectF PixelArea() const override { return pixelArea_; }
     void SetClip(const QPainterPath* clip) override;
     void SetRop(TRop rop) override;
     void FillPath(const QPainterPath& path, const QBrush& brush) override;
@@ -27,6 +28,10 @@ private:
     QTransform base_;
     bool raster_ = false;
     bool nop_ = false;
+    QRectF pixelArea_;
+    // A bitmap drawn record after record is converted to the surface's format once.
+    qint64 convertedKey_ = 0;
+    QImage converted_;
 };
 
 } // namespace snap::metafile

@@ -95,6 +95,9 @@ bool TGdiPlayer::Oversized(const QPainterPath& out, QPainterPath* limit) const
 // grows with the size of what it is given, not with what ends up visible.
 void TGdiPlayer::Fill(const QPainterPath& out, const QBrush& brush)
 {
+    if (!ChargeArea(out.controlPointRect(), KFillCost,
+                    static_cast<std::uint64_t>(out.elementCount()) * KRecordCost))
+        return;
     QPainterPath limit;
     if (Oversized(out, &limit)) {
         QPainterPath cut = out.intersected(limit);
@@ -107,6 +110,22 @@ void TGdiPlayer::Fill(const QPainterPath& out, const QBrush& brush)
 
 void TGdiPlayer::Stroke(const QPainterPath& out, const QPen& pen)
 {
+    if (!device_.PixelArea().isEmpty()) {
+        // The rasteriser's work follows the line's length (through the control points, an
+        // upper bound for curves) and its width.
+        double length = 0;
+        for (int i = 1; i < out.elementCount(); ++i) {
+            const QPainterPath::Element a = out.elementAt(i - 1), b = out.elementAt(i);
+            if (!b.isMoveTo())
+                length += std::hypot(b.x - a.x, b.y - a.y);
+        }
+        const double units = std::min(length * (KStrokeCost + std::max(pen.widthF(), 1.0)), 1.0e18);
+        if (!Charge(static_cast<std::uint64_t>(units) +
+                    static_cast<std::uint64_t>(out.elementCount()) * KRecordCost))
+            return;
+    } else if (!Charge(static_cast<std::uint64_t>(out.elementCount()) * KRecordCost)) {
+        return;
+    }
     QPainterPath limit;
     if (Oversized(out, &limit)) {
         QPen solid = pen;

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 
-#include "toolkit/core/Exceptions.h"
 #include "formats/dib/Dib.h"
 #include "formats/metafile/MetafilePlayer.h"
+#include "formats/metafile/PlayerLimits.h"
+#include "toolkit/core/Exceptions.h"
 
 namespace snap::metafile {
 
@@ -13,7 +14,7 @@ namespace {
 // A metafile record never needs a bitmap larger than this to draw.
 constexpr qint64 KMaxRecordPixels = qint64(1) << 24;
 
-bool HeaderFits(const TByteReader& h, bool* bottomUp)
+bool HeaderFits(const TByteReader& h, bool* bottomUp, qint64* pixels)
 {
     const std::uint32_t size = h.U32(0);
     qint64 w = 0, ht = 0;
@@ -30,33 +31,63 @@ bool HeaderFits(const TByteReader& h, bool* bottomUp)
         *bottomUp = ht > 0;
     w = std::abs(w);
     ht = std::abs(ht);
+    *pixels = w * ht;
     return !h.Failed() && w > 0 && ht > 0 && w * ht <= KMaxRecordPixels;
+}
+
+QByteArray View(const TByteReader& r)
+{
+    return QByteArray::fromRawData(reinterpret_cast<const char*>(r.Data()),
+                                   static_cast<qsizetype>(r.Size()));
+}
+
+// The decoded bitmap, from the player's cache when the record repeats the one before; a null
+// image when it is refused or the budget has no room for decoding it.
+template <typename TDecode>
+QImage Cached(TGdiPlayer& p, const TByteReader& header, const TByteReader& bits, qint64 pixels,
+              TDecode decode)
+{
+    TGdiPlayer::TDibCache& c = p.dibCache;
+    const QByteArray h = View(header), b = View(bits);
+    if (!c.image.isNull() && c.header == h && c.bits == b)
+        return c.image;
+    if (!p.Charge(static_cast<std::uint64_t>(pixels) * KDecodeCost))
+        return {};
+    QImage image;
+    try {
+        image = decode();
+    } catch (const Exception&) {
+        return {};
+    }
+    c.header = h;
+    c.bits = b;
+    c.image = image;
+    return image;
 }
 
 } // namespace
 
-QImage DecodeRecordDib(const TByteReader& header, const TByteReader& bits, bool* bottomUp)
+QImage DecodeRecordDib(TGdiPlayer& p, const TByteReader& header, const TByteReader& bits,
+                       bool* bottomUp)
 {
-    if (header.Size() < 12 || !HeaderFits(header, bottomUp))
+    qint64 pixels = 0;
+    if (header.Size() < 12 || !HeaderFits(header, bottomUp, &pixels))
         return {};
-    try {
+    return Cached(p, header, bits, pixels, [&] {
         return DecodeDib(header.Data(), static_cast<qsizetype>(header.Size()), bits.Data(),
                          static_cast<qsizetype>(bits.Size()))
             .image;
-    } catch (const Exception&) {
-        return {};
-    }
+    });
 }
 
-QImage DecodePackedDib(const TByteReader& block, bool* bottomUp)
+QImage DecodePackedDib(TGdiPlayer& p, const TByteReader& block, bool* bottomUp)
 {
-    if (block.Size() < 12 || !HeaderFits(block, bottomUp))
+    qint64 pixels = 0;
+    if (block.Size() < 12 || !HeaderFits(block, bottomUp, &pixels))
         return {};
-    try {
+    return Cached(p, block, TByteReader(), pixels, [&] {
         return DecodeDib(block.Data(), static_cast<qsizetype>(block.Size())).image;
-    } catch (const Exception&) {
-        return {};
-    }
+    });
 }
 
 QString Utf16At(const TByteReader& r, std::size_t off, std::size_t n)

@@ -14,9 +14,11 @@ class TGdiPlayer;
 
 // A DIB from its header block and bits block; a null image for anything the decoder refuses
 // or that is too large to draw from a metafile. topDown tells how source rows count.
-QImage DecodeRecordDib(const TByteReader& header, const TByteReader& bits, bool* bottomUp);
+// Decoding is paid from p's work budget.
+QImage DecodeRecordDib(TGdiPlayer& p, const TByteReader& header, const TByteReader& bits,
+                       bool* bottomUp);
 // A packed DIB (header, palette and bits in one block).
-QImage DecodePackedDib(const TByteReader& block, bool* bottomUp);
+QImage DecodePackedDib(TGdiPlayer& p, const TByteReader& block, bool* bottomUp);
 
 // UTF-16LE text of n characters.
 QString Utf16At(const TByteReader& r, std::size_t off, std::size_t n);

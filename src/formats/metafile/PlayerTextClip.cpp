@@ -110,6 +110,13 @@ void TGdiPlayer::TextOut(const QPointF& ref, const QString& textIn, int options,
         Fill(out, QBrush(s.bkColor));
     }
     ApplyRop(TRop::Copy);
+    const double em = run.font.pixelSize() * LinearScale(run.transform);
+    if (!ChargeArea(run.transform.mapRect(QRectF(run.x, -em, width, 2 * em)), KGlyphCost,
+                    static_cast<std::uint64_t>(text.size()) * KPointCost)) {
+        s.clip = savedClip;
+        clipDirty_ = true;
+        return;
+    }
     device_.DrawText(run);
     if (updateCp) {
         const QPointF advance = (QTransform::fromScale(f, f) * rot).map(QPointF(width, 0));
@@ -152,6 +159,8 @@ void TGdiPlayer::Image(const QRectF& logicalDest, const QImage& image, const QRe
         std::abs(o.y()) > KCoordLimit ||
         LinearScale(t) * std::max(std::abs(logicalDest.width()), std::abs(logicalDest.height())) >
             KCoordLimit)
+        return;
+    if (!ChargeArea(t.mapRect(logicalDest), KBlitCost, KRecordCost))
         return;
     device_.DrawImage(logicalDest, t, image, source);
 }

@@ -1,6 +1,8 @@
 #include "formats/metafile/EmfRecords.h"
 #include "formats/metafile/MetafilePlayer.h"
+#include "formats/metafile/PlayerLimits.h"
 #include "formats/metafile/PlayerSupport.h"
+#include "toolkit/core/Log.h"
 
 namespace snap::metafile {
 
@@ -20,10 +22,10 @@ struct TParams {
     }
 };
 
-std::vector<QPointF> Points(const TByteReader& r, std::size_t at, std::size_t n)
+std::vector<QPointF> Points(TGdiPlayer& p, const TByteReader& r, std::size_t at, std::size_t n)
 {
     std::vector<QPointF> pts;
-    if (!r.Has(at, n * 4))
+    if (!r.Has(at, n * 4) || !p.Charge(n * KPointCost))
         return pts;
     pts.reserve(n);
     for (std::size_t i = 0; i < n; ++i)
@@ -132,7 +134,7 @@ void Record(TGdiPlayer& p, const TByteReader& r, std::uint16_t f)
     case wmf::DIBCREATEPATTERNBRUSH: {
         TBrushObj b;
         b.style = 3;
-        b.pattern = DecodePackedDib(r.Sub(10, r.Size() - 10), nullptr);
+        b.pattern = DecodePackedDib(p, r.Sub(10, r.Size() - 10), nullptr);
         if (b.pattern.isNull())
             b.style = 0, b.color = Qt::gray;
         Create(p, b);
@@ -198,10 +200,10 @@ void Record(TGdiPlayer& p, const TByteReader& r, std::uint16_t f)
         p.Arc(TGdiPlayer::TArc::Chord, a.Rect(4), a.YX(2), a.YX(0));
         break;
     case wmf::POLYGON:
-        p.Polygon({Points(r, 8, static_cast<std::size_t>(std::max(a.I(0), 0)))});
+        p.Polygon({Points(p, r, 8, static_cast<std::size_t>(std::max(a.I(0), 0)))});
         break;
     case wmf::POLYLINE:
-        p.Polyline(Points(r, 8, static_cast<std::size_t>(std::max(a.I(0), 0))), false);
+        p.Polyline(Points(p, r, 8, static_cast<std::size_t>(std::max(a.I(0), 0))), false);
         break;
     case wmf::POLYPOLYGON: {
         const std::size_t polys = a.U(0);
@@ -209,7 +211,7 @@ void Record(TGdiPlayer& p, const TByteReader& r, std::uint16_t f)
         std::size_t at = 8 + 2 * polys;
         for (std::size_t i = 0; i < polys; ++i) {
             const std::size_t n = a.U(1 + i);
-            all.push_back(Points(r, at, n));
+            all.push_back(Points(p, r, at, n));
             at += 4 * n;
         }
         p.Polygon(all);
@@ -276,7 +278,7 @@ void Record(TGdiPlayer& p, const TByteReader& r, std::uint16_t f)
             p.PatBlt(dest, a.U32(0));
             break;
         }
-        DrawDib(p, DecodePackedDib(r.Sub(22, r.Size() - 22), nullptr), dest, src, a.U32(0));
+        DrawDib(p, DecodePackedDib(p, r.Sub(22, r.Size() - 22), nullptr), dest, src, a.U32(0));
         break;
     }
     case wmf::DIBSTRETCHBLT:
@@ -288,19 +290,19 @@ void Record(TGdiPlayer& p, const TByteReader& r, std::uint16_t f)
             p.PatBlt(dest, a.U32(0));
             break;
         }
-        DrawDib(p, DecodePackedDib(r.Sub(26, r.Size() - 26), nullptr), dest, src, a.U32(0));
+        DrawDib(p, DecodePackedDib(p, r.Sub(26, r.Size() - 26), nullptr), dest, src, a.U32(0));
         break;
     }
     case wmf::STRETCHDIB: {
         bool bottomUp = true;
-        const QImage img = DecodePackedDib(r.Sub(28, r.Size() - 28), &bottomUp);
+        const QImage img = DecodePackedDib(p, r.Sub(28, r.Size() - 28), &bottomUp);
         const QRectF dest(a.I(10), a.I(9), a.I(8), a.I(7));
         DrawDib(p, img, dest, SourceRect(img, bottomUp, a.I(6), a.I(5), a.I(4), a.I(3)), a.U32(0));
         break;
     }
     case wmf::SETDIBTODEV: {
         bool bottomUp = true;
-        const QImage img = DecodePackedDib(r.Sub(24, r.Size() - 24), &bottomUp);
+        const QImage img = DecodePackedDib(p, r.Sub(24, r.Size() - 24), &bottomUp);
         const QRectF dest(a.I(8), a.I(7), a.I(6), a.I(5));
         DrawDib(p, img, dest, SourceRect(img, bottomUp, a.I(4), a.I(3), a.I(6), a.I(5)),
                 0x00CC0020);
@@ -313,7 +315,7 @@ void Record(TGdiPlayer& p, const TByteReader& r, std::uint16_t f)
 
 } // namespace
 
-void PlayWmf(const TWmfDocument& doc, TDrawDevice& device, const QRectF& target)
+bool PlayWmf(const TWmfDocument& doc, TDrawDevice& device, const QRectF& target)
 {
     TGdiPlayer p(device, doc.header.nObjects);
     p.emf = false;
@@ -327,10 +329,15 @@ void PlayWmf(const TWmfDocument& doc, TDrawDevice& device, const QRectF& target)
     p.s.vpExt = target.size();
     p.s.font.height = 0;
     for (const TRecord& rec : doc.records) {
-        if (rec.type == wmf::EOF_)
+        if (rec.type == wmf::EOF_ || !p.Charge(KRecordCost))
             break;
         Record(p, doc.Record(rec), static_cast<std::uint16_t>(rec.type));
+        if (p.Exhausted())
+            break;
     }
+    if (p.Exhausted())
+        qCWarning(lcFormats) << "WMF: the drawing's work budget ran out; the rest is skipped";
+    return !p.Exhausted();
 }
 
 } // namespace snap::metafile

@@ -87,6 +87,12 @@ public:
         const QList<QPolygonF> polys = path.toSubpathPolygons();
         if (polys.isEmpty())
             return;
+        // A filled outline cannot be split across records without changing what is filled.
+        if (polys.size() > 0xFFFF)
+            throw ETooLargeToConvert();
+        for (const QPolygonF& poly : polys)
+            if (poly.size() > KMaxPoints)
+                throw ETooLargeToConvert();
         if (brush.style() == Qt::TexturePattern && !brush.textureImage().isNull()) {
             TByteWriter dib;
             dib.U16(5); // BS_DIBPATTERNPT
@@ -131,10 +137,14 @@ public:
         Rec(wmf::CREATEPENINDIRECT,
             {style, width, 0, static_cast<std::uint16_t>(c), static_cast<std::uint16_t>(c >> 16)});
         Rec(wmf::SELECTOBJECT, {2});
+        // A record holds at most KMaxPoints; longer lines go on in the next one from the same
+        // point, so none is lost.
         for (const QPolygonF& poly : polys) {
-            TByteWriter w;
-            Points(w, poly, false);
-            RecBytes(wmf::POLYLINE, w.bytes);
+            for (qsizetype at = 0; at == 0 || at + 1 < poly.size(); at += KMaxPoints - 1) {
+                TByteWriter w;
+                Points(w, poly.mid(at, KMaxPoints), false);
+                RecBytes(wmf::POLYLINE, w.bytes);
+            }
         }
         Rec(wmf::SELECTOBJECT, {0});
         Rec(wmf::DELETEOBJECT, {2});
@@ -198,6 +208,7 @@ public:
         if (src.isEmpty())
             return;
         const QRectF dest = transform.mapRect(target);
+        const QByteArray& dib = Dib(image, src);
         TByteWriter w;
         w.U32(0x00CC0020);
         w.U16(0); // DIB_RGB_COLORS
@@ -209,13 +220,29 @@ public:
         w.I16(C16(dest.width()));
         w.I16(C16(dest.top()));
         w.I16(C16(dest.left()));
-        w.bytes.append(PackedDib24(image.copy(src)));
+        w.bytes.append(dib);
         w.Pad(2);
         RecBytes(wmf::STRETCHDIB, w.bytes);
     }
 
 private:
+    static constexpr qsizetype KMaxPoints = 0x7FFF;
+
     static std::uint16_t U(std::int16_t v) { return static_cast<std::uint16_t>(v); }
+
+    // The same bitmap drawn again (the player hands on its decoded copy) is encoded once.
+    const QByteArray& Dib(const QImage& image, const QRect& src)
+    {
+        if (image.cacheKey() != dibKey_ || src != dibSource_) {
+            const QImage part = src == image.rect() ? image : image.copy(src);
+            if (body_.bytes.size() + CompactDibBound(part, 24) > KMaxConvertedBytes)
+                throw ETooLargeToConvert();
+            dib_ = CompactDib(part, 24).bytes;
+            dibKey_ = image.cacheKey();
+            dibSource_ = src;
+        }
+        return dib_;
+    }
 
     static void Points(TByteWriter& w, const QPolygonF& poly, bool countless)
     {
@@ -238,6 +265,8 @@ private:
 
     void RecBytes(std::uint16_t f, const QByteArray& params)
     {
+        if (body_.bytes.size() + params.size() + 8 > KMaxConvertedBytes)
+            throw ETooLargeToConvert();
         const std::uint32_t words = static_cast<std::uint32_t>(3 + (params.size() + 1) / 2);
         body_.U32(words);
         body_.U16(f);
@@ -250,6 +279,9 @@ private:
     int width_, height_;
     std::uint32_t maxRecordWords_ = 0;
     bool clipSaved_ = false;
+    qint64 dibKey_ = 0;
+    QRect dibSource_;
+    QByteArray dib_;
 };
 
 } // namespace
@@ -265,7 +297,8 @@ QByteArray EmfToWmf(const TEmfDocument& emf)
     h = std::max<qint64>(h / k, 1);
     const int inch = static_cast<int>(std::max<qint64>(1, (2540 + k / 2) / k));
     TWmfRecorder rec(static_cast<int>(w), static_cast<int>(h));
-    PlayEmf(emf, rec, QRectF(0, 0, static_cast<qreal>(w), static_cast<qreal>(h)));
+    if (!PlayEmf(emf, rec, QRectF(0, 0, static_cast<qreal>(w), static_cast<qreal>(h))))
+        throw ETooLargeToConvert();
     return rec.Finish(inch);
 }
 
