@@ -5,8 +5,11 @@
 // 512 MB per file, or refused with the program's error within that.
 //
 //   hostile_metafile_bench            the whole set, one line per file
-//   hostile_metafile_bench NAME       one file (what each child process runs)
+//   hostile_metafile_bench NAME       one file of the set (what each child process runs)
+//   hostile_metafile_bench PATH       a file of one's own
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
@@ -117,5 +120,10 @@ int main(int argc, char** argv)
     for (const snap::test::THostileFile& f : snap::test::HostileMetafiles())
         if (f.name == QLatin1String(argv[1]))
             return RunOne(f);
-    return 2;
+    // Any other file, e.g. one a fuzzer found.
+    QFile file(QString::fromLocal8Bit(argv[1]));
+    if (!file.open(QIODevice::ReadOnly))
+        return 2;
+    const QByteArray bytes = file.readAll();
+    return RunOne({QFileInfo(file).fileName(), [&] { return bytes; }});
 }

@@ -20,8 +20,8 @@ void Add16(QByteArray& b, quint16 v)
     b.append(c, 2);
 }
 
-// BITMAPINFOHEADER and two colours of a bottom-up side x side BI_RLE8 bitmap, and its bits:
-// two stripes and an end of bitmap; everything else is index 0.
+// BITMAPINFOHEADER and two colours (white, dark red) of a bottom-up side x side BI_RLE8 bitmap;
+// its bits draw two stripes, everything else is index 0.
 QByteArray RleHeader(int side, int bitsSize)
 {
     QByteArray h;
@@ -32,18 +32,20 @@ QByteArray RleHeader(int side, int bitsSize)
     for (quint32 v : {1u, quint32(bitsSize), 3780u, 3780u, 2u, 0u})
         Add32(h, v);
     Add32(h, 0x00FFFFFF);
-    Add32(h, 0x000000C0);
+    Add32(h, 0x00C00000);
     return h;
 }
 
 QByteArray RleBits()
 {
-    return QByteArray::fromHex("ff01ff01ff01ff01" // a stripe along the bottom row
-                               "0002007f"         // up 127 rows
-                               "ff01ff01"
-                               "000200ff00020000" // up 255 more
-                               "ff01ff01ff01"
-                               "0001");
+    // 32 rows of a 1020-pixel stripe at the bottom, 127 rows up a 510-pixel one, end of bitmap.
+    QByteArray b;
+    for (int row = 0; row < 32; ++row)
+        b += QByteArray::fromHex("ff01ff01ff01ff010000");
+    b += QByteArray::fromHex("0002007f");
+    for (int row = 0; row < 32; ++row)
+        b += QByteArray::fromHex("ff01ff010000");
+    return b + QByteArray::fromHex("0001");
 }
 
 QByteArray EmfRecord(quint32 type, const QByteArray& params)

@@ -11,7 +11,8 @@
 namespace snap::test {
 
 // An EMF of `records` STRETCHDIBITS, each drawing the same side x side RLE8 bitmap (a few runs,
-// a few dozen bytes) over the whole picture, which is side pixels square at 96 dpi.
+// a few hundred bytes: dark red stripes along the bottom on white) over the whole picture,
+// which is side pixels square at 96 dpi.
 QByteArray HostileEmfBitmaps(int records, int side = 4096);
 // The same as a placeable WMF of STRETCHDIB records.
 QByteArray HostileWmfBitmaps(int records, int side = 4096);

@@ -1,14 +1,15 @@
 // The DIB decoder and the BMP reader and writer: fixtures built here with known pixels, the
 // sample corpus, truncations and hostile headers.
 
-#include "toolkit/core/Exceptions.h"
 #include "formats/dib/Bmp.h"
 #include "formats/dib/Dib.h"
+#include "toolkit/core/Exceptions.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
 #include <QtEndian>
+#include <cstring>
 #include <gtest/gtest.h>
 
 using namespace snap;
@@ -534,6 +535,37 @@ TEST(BmpWrite, KeepsDepthPaletteAndAlpha)
     const QByteArray out32 = EncodeBmp(opaque32.image, LayoutOf(opaque32));
     EXPECT_EQ(qFromLittleEndian<quint16>(out32.constData() + 28), 32);
     EXPECT_EQ(uchar(out32.at(qFromLittleEndian<quint32>(out32.constData() + 10) + 3)), 0xFF);
+}
+
+TEST(BmpWrite, IndicesBeyondTheDepthGoOutAsEightBit)
+{
+    // A 4-bit picture whose pixels were changed to an index of 200: kept, at 8 bits.
+    const TDib a = DecodeBmp(MakeBmp({"4", 40, 4, kBiRgb}, {{{0, 15, 9}, {1, 2, 3}}}, kPal16));
+    QImage edited = a.image;
+    QVector<QRgb> table = edited.colorTable();
+    table.resize(256, qRgb(1, 2, 3));
+    edited.setColorTable(table);
+    edited.setPixel(2, 1, 200);
+    const TDib b = DecodeBmp(EncodeBmp(edited, LayoutOf(a)));
+    EXPECT_EQ(b.bitCount, 8);
+    EXPECT_EQ(b.image.pixel(2, 1), qRgb(1, 2, 3));
+    EXPECT_EQ(b.image.pixel(1, 0), edited.pixel(1, 0));
+    EXPECT_EQ(DecodeBmp(EncodeBmp(a.image, LayoutOf(a))).bitCount, 4);
+}
+
+TEST(BmpWrite, HugeRunLengthFileSavesAtItsOwnDepth)
+{
+    // 160 bytes claiming 15686 x 6913 at 4 bits (the fuzzer's input): saved once through, at
+    // 4 bits, and read back the same.
+    QFile f(QStringLiteral(SNAP_SOURCE_DIR "/fuzz/regressions/bmp_fuzz/rle4-15686x6913-save"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const TDib a = DecodeBmp(f.readAll());
+    ASSERT_EQ(a.image.size(), QSize(15686, 6913));
+    const QByteArray out = EncodeBmp(a.image, LayoutOf(a));
+    EXPECT_EQ(qFromLittleEndian<quint16>(out.constData() + 28), 4);
+    const TDib b = DecodeBmp(out);
+    for (int y : {0, 6912, 6912 - 3})
+        EXPECT_EQ(std::memcmp(a.image.constScanLine(y), b.image.constScanLine(y), 15686), 0) << y;
 }
 
 // ---- the corpus ------------------------------------------------------------------------------

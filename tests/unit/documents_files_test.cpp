@@ -4,6 +4,8 @@
 #include "MainFormFixture.h"
 
 #include "formats/graphics/Bitmap.h"
+#include "formats/graphics/Clipboard.h"
+#include "support/HostileMetafiles.h"
 #include "toolkit/forms/Image.h"
 #include "toolkit/forms/Printers.h"
 
@@ -265,6 +267,40 @@ TEST_F(FilesTest, PasteNewWithoutAPictureSaysSoAndKeepsTheEmptyWindow)
     EXPECT_EQ(Shown().at(0).Buttons, mbOK);
     EXPECT_EQ(Active()->Caption(), "Unnamed");
     EXPECT_TRUE(Active()->Image1->Picture().Empty());
+}
+
+TEST_F(FilesTest, AMetafileTooLargeToConvertIsRefusedOnSaveAsAndCopy)
+{
+    // A few hundred KB whose conversion once wrote a gigabyte.
+    const QString emf = folder.path() + "/hostile.emf";
+    {
+        QFile f(emf);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(test::HostileEmfBitmaps(2000));
+    }
+    Open(emf);
+    ASSERT_TRUE(Shown().isEmpty());
+    const QString target = Images() + "/copy.wmf";
+    TFileDialogSeam::Answer(target);
+    Click("FileSaveAsItem");
+    ASSERT_EQ(Shown().size(), 1);
+    EXPECT_EQ(Shown().at(0).Text, "Metafile is too large to convert.");
+    EXPECT_FALSE(QFile::exists(target));
+    EXPECT_TRUE(QDir(Images()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_EQ(Active()->Caption(), emf);
+
+    Shown().clear();
+    const QString wmf = folder.path() + "/hostile.wmf";
+    {
+        QFile f(wmf);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(test::HostileWmfBitmaps(2000));
+    }
+    Open(wmf);
+    Click("CopyItem");
+    ASSERT_EQ(Shown().size(), 1);
+    EXPECT_EQ(Shown().at(0).Text, "Metafile is too large to convert.");
+    EXPECT_FALSE(ClipboardHasPicture(QGuiApplication::clipboard()->mimeData()));
 }
 
 TEST_F(FilesTest, PasteNewOfDataThatDoesNotDecodeIsAnInvalidFormat)

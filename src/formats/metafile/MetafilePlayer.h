@@ -175,7 +175,8 @@ private:
     void Draw(const QPainterPath& logical, bool fill, bool stroke);
     void Fill(const QPainterPath& out, const QBrush& brush);
     void Stroke(const QPainterPath& out, const QPen& pen);
-    bool Oversized(const QPainterPath& out, QPainterPath* limit) const;
+    // reach: how far the drawing goes beyond the path (half a pen's width).
+    bool Oversized(const QPainterPath& out, qreal reach, QPainterPath* limit) const;
     void AddToPath(const QPainterPath& logicalFigure, bool connect);
     void ApplyRop(TRop rop);
     void ApplyClip();

@@ -161,6 +161,11 @@ void TPainterDevice::DrawImage(const QRectF& target, const QTransform& transform
     if (nop_)
         return;
     painter_.setWorldTransform(transform * base_);
+    // Bitmaps have hard edges, as GDI draws them; antialiasing a turned one costs Qt's
+    // rasteriser far more than its area (seconds for a long sliver).
+    const bool antialiased = painter_.testRenderHint(QPainter::Antialiasing);
+    painter_.setRenderHint(QPainter::Antialiasing, false);
+    const QImage* drawn = &image;
     if (raster_ && image.format() != QImage::Format_ARGB32_Premultiplied &&
         image.format() != QImage::Format_RGB32) {
         if (image.cacheKey() != convertedKey_) {
@@ -169,10 +174,10 @@ void TPainterDevice::DrawImage(const QRectF& target, const QTransform& transform
                                                               : QImage::Format_RGB32);
             convertedKey_ = image.cacheKey();
         }
-        painter_.drawImage(target, converted_, source);
-        return;
+        drawn = &converted_;
     }
-    painter_.drawImage(target, image, source);
+    painter_.drawImage(target, *drawn, source);
+    painter_.setRenderHint(QPainter::Antialiasing, antialiased);
 }
 
 } // namespace snap::metafile

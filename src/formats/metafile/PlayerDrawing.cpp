@@ -79,15 +79,20 @@ void TGdiPlayer::Draw(const QPainterPath& logical, bool fill, bool stroke)
         Stroke(out, pen);
 }
 
-bool TGdiPlayer::Oversized(const QPainterPath& out, QPainterPath* limit) const
+bool TGdiPlayer::Oversized(const QPainterPath& out, qreal reach, QPainterPath* limit) const
 {
     if (outputRect.isEmpty())
         return false;
     const qreal m = std::max(outputRect.width(), outputRect.height()) * 2 + 64;
     const QRectF lim = outputRect.adjusted(-m, -m, m, m);
-    if (lim.contains(out.controlPointRect()))
+    if (lim.contains(out.controlPointRect().adjusted(-reach, -reach, reach, reach)))
         return false;
-    limit->addRect(lim);
+    // Cut to what can show: the rasteriser's antialiasing pays for the outline it is given
+    // once per band of rows, so a long outline beyond the surface still costs.
+    QRectF visible = outputRect;
+    if (const QRectF pixels = device_.PixelArea(); !pixels.isEmpty())
+        visible = visible.intersected(pixels);
+    limit->addRect(visible.adjusted(-2, -2, 2, 2));
     return true;
 }
 
@@ -99,7 +104,7 @@ void TGdiPlayer::Fill(const QPainterPath& out, const QBrush& brush)
                     static_cast<std::uint64_t>(out.elementCount()) * KRecordCost))
         return;
     QPainterPath limit;
-    if (Oversized(out, &limit)) {
+    if (Oversized(out, 0, &limit)) {
         QPainterPath cut = out.intersected(limit);
         cut.setFillRule(out.fillRule());
         device_.FillPath(cut, brush);
@@ -108,18 +113,56 @@ void TGdiPlayer::Fill(const QPainterPath& out, const QBrush& brush)
     device_.FillPath(out, brush);
 }
 
+namespace {
+
+// Length of the segment a-b inside r (Liang-Barsky).
+double ClippedLength(QPointF a, QPointF b, const QRectF& r)
+{
+    if (r.isEmpty())
+        return 0;
+    const double dx = b.x() - a.x(), dy = b.y() - a.y();
+    double t0 = 0, t1 = 1;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {a.x() - r.left(), r.right() - a.x(), a.y() - r.top(), r.bottom() - a.y()};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0)
+                return 0;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        if (t0 > t1)
+            return 0;
+    }
+    const double len = std::hypot(dx, dy) * (t1 - t0);
+    return Finite(len) ? len : 0;
+}
+
+} // namespace
+
 void TGdiPlayer::Stroke(const QPainterPath& out, const QPen& pen)
 {
     if (!device_.PixelArea().isEmpty()) {
-        // The rasteriser's work follows the line's length (through the control points, an
-        // upper bound for curves) and its width.
+        // The rasteriser's work follows the length of line that can show (through the control
+        // points, an upper bound for curves) and the pen's width.
+        const double width = std::max(pen.widthF(), 1.0);
+        const QRectF reach =
+            outputRect.intersected(device_.PixelArea())
+                .adjusted(-width / 2 - 1, -width / 2 - 1, width / 2 + 1, width / 2 + 1);
         double length = 0;
         for (int i = 1; i < out.elementCount(); ++i) {
             const QPainterPath::Element a = out.elementAt(i - 1), b = out.elementAt(i);
             if (!b.isMoveTo())
-                length += std::hypot(b.x - a.x, b.y - a.y);
+                length += ClippedLength(QPointF(a.x, a.y), QPointF(b.x, b.y), reach);
         }
-        const double units = std::min(length * (KStrokeCost + std::max(pen.widthF(), 1.0)), 1.0e18);
+        const double units =
+            std::min(length * (KStrokeCost + width) +
+                         out.elementCount() * width * (KJoinCost + width * KJoinAreaCost),
+                     1.0e18);
         if (!Charge(static_cast<std::uint64_t>(units) +
                     static_cast<std::uint64_t>(out.elementCount()) * KRecordCost))
             return;
@@ -127,7 +170,8 @@ void TGdiPlayer::Stroke(const QPainterPath& out, const QPen& pen)
         return;
     }
     QPainterPath limit;
-    if (Oversized(out, &limit)) {
+    // A pen far wider than the target counts as geometry beyond it too.
+    if (Oversized(out, pen.widthF() / 2, &limit)) {
         QPen solid = pen;
         solid.setStyle(Qt::SolidLine);
         QPainterPathStroker stroker(solid);

@@ -25,6 +25,10 @@ inline constexpr double KBlitCost = 3; // scaled, as metafiles mostly are
 inline constexpr double KFillCost = 0.5;
 inline constexpr double KStrokeCost = 100; // antialiased lines cost far more than their area
 inline constexpr double KGlyphCost = 4;    // glyphs are filled as outlines
+// Each vertex of a stroke gets a join (and the ends caps) whose outline grows with the pen:
+// per vertex, these per pixel of pen width and per square pixel of it.
+inline constexpr double KJoinCost = 20;
+inline constexpr double KJoinAreaCost = 0.02;
 // Output coordinates beyond this are clamped: the rasteriser works in fixed point.
 inline constexpr qreal KCoordLimit = 4.0e6;
 
