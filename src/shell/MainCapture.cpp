@@ -95,8 +95,9 @@ void TMainForm::Report()
     TMDIChild* child = NewChild;
     // A window closed by this command still stands until the command returns; one already
     // gone reports nothing.
-    const int h = child ? child->Image1->height() : 0;
-    const int w = child ? child->Image1->width() : 0;
+    const QSize size = child ? child->Image1->ControlSize() : QSize(0, 0);
+    const int h = size.height();
+    const int w = size.width();
     if (TInfoDlg* InfoDlg = Dialogs.InfoDlg) {
         InfoDlg->edHeight->setText(QString::number(h));
         InfoDlg->edWidth->setText(QString::number(w));
@@ -203,8 +204,10 @@ void TMainForm::CaptureWindowClick()
         overlay.reset();
         if (TInfoDlg* InfoDlg = Dialogs.InfoDlg; created && InfoDlg) {
             TMDIChild* child = NewChild;
-            InfoDlg->edHeight->setText(QString::number(child ? child->Image1->height() : 0));
-            InfoDlg->edWidth->setText(QString::number(child ? child->Image1->width() : 0));
+            InfoDlg->edHeight->setText(
+                QString::number(child ? child->Image1->ControlSize().height() : 0));
+            InfoDlg->edWidth->setText(
+                QString::number(child ? child->Image1->ControlSize().width() : 0));
         }
         if (!Rolled())
             Application->Restore();

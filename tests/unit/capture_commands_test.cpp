@@ -103,8 +103,9 @@ TEST_F(CaptureTest, DesktopCaptureIsNamedNumberedAndScrolledNotSized)
     EXPECT_EQ(child->HorzRange(), 1024 + child->Panel2->width());
     EXPECT_EQ(child->VertRange(), 768 + child->Panel1->height());
     EXPECT_TRUE(child->HorzScrollBar->isVisible());
-    EXPECT_EQ(Info(info->edHeight), QString::number(child->Image1->height()));
-    EXPECT_EQ(Info(info->edWidth), QString::number(child->Image1->width()));
+    // The picture control is as large as the screen, though the window shows a part of it.
+    EXPECT_EQ(Info(info->edHeight), "768");
+    EXPECT_EQ(Info(info->edWidth), "1024");
     EXPECT_EQ(child->Image1->toolTip(), "Height: 768 pixels  Width: 1024 pixels");
     EXPECT_TRUE(form->isVisible());
     EXPECT_FALSE(app->Minimized());

@@ -84,6 +84,19 @@ public:
 
     xcb_connection_t* Connection() const { return c_; }
     xcb_window_t Root() const { return root_; }
+    // The X screen's own size, as the server reports it.
+    QSize ScreenSize() const
+    {
+        const xcb_screen_t* s = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+        return QSize(s->width_in_pixels, s->height_in_pixels);
+    }
+    // Paints the root window (the desktop behind every window) in one colour.
+    void SetRootColour(std::uint32_t rgb)
+    {
+        xcb_change_window_attributes(c_, root_, XCB_CW_BACK_PIXEL, &rgb);
+        xcb_clear_area(c_, 0, root_, 0, 0, 0, 0);
+        Sync();
+    }
 
     // A plain window, mapped; override_redirect keeps the window manager's hands off it.
     xcb_window_t CreateWindow(xcb_window_t parent, const QRect& r, bool overrideRedirect,

@@ -152,14 +152,22 @@ TEST_F(CaptureX11, IconSquareAndASquareReachingPastTheScreensEdge)
     ASSERT_EQ(img.size(), QSize(32, 32));
     EXPECT_EQ(WrongPixels(img, {390, 180}), 0);
 
-    const int w = Screen->Width();
+    // A desktop of another colour than the black that pads the square past the edge.
+    const std::uint32_t desktop = 0x8040c0;
+    pattern.Other().SetRootColour(desktop);
+    const int w = pattern.Other().ScreenSize().width();
     ASSERT_TRUE(HotKey("F10", [w] {
         Xdo({"mousemove", QString::number(w - 10), "50", "click", "1"});
     }));
     x11test::Settle(300);
     img = Captured();
+    pattern.Other().SetRootColour(0);
     ASSERT_EQ(img.size(), QSize(32, 32));
-    EXPECT_EQ(img.pixel(31, 0), qRgb(0, 0, 0)); // past the edge: black
+    int wrong = 0;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            wrong += img.pixel(x, y) != (x < 10 ? 0xff000000u | desktop : qRgb(0, 0, 0));
+    EXPECT_EQ(wrong, 0) << "10 columns of the desktop, then black past the screen's edge";
 }
 
 TEST_F(CaptureX11, DesktopCaptureFromTheHotKeyMatchesTheScreen)

@@ -71,7 +71,9 @@ TEST_F(MainWindowX11, TheDesktopCaptureShowsTheScreenWithoutTheProgram)
     EXPECT_EQ(ours, 0);
     EXPECT_TRUE(form->isVisible()); // and the program is back
     EXPECT_TRUE(x11test::WaitUntil([&] { return form->Item("FileSaveItem")->isEnabled(); }));
-    EXPECT_EQ(info->edWidth->text().toInt(), form->NewChild->Image1->width());
+    // The screen's size, not the part of the picture the window shows.
+    EXPECT_EQ(info->edWidth->text().toInt(), other.ScreenSize().width());
+    EXPECT_EQ(info->edHeight->text().toInt(), other.ScreenSize().height());
 }
 
 TEST_F(MainWindowX11, F7WithAnotherProgramFocusedCapturesOnce)

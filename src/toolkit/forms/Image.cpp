@@ -21,6 +21,13 @@ void TImage::SetStretch(bool stretch)
     update();
 }
 
+QSize TImage::ControlSize() const
+{
+    if (AutoSize && !picture_.Empty())
+        return QSize(picture_.Width(), picture_.Height());
+    return size();
+}
+
 void TImage::SetOffset(const QPoint& offset)
 {
     if (offset == offset_)

@@ -22,6 +22,10 @@ public:
     // The top-left of the picture within the control (negative while scrolled).
     void SetOffset(const QPoint& offset);
 
+    // The control's size as laid out: with AutoSize it is as large as its picture, whatever
+    // part of it the window shows.
+    QSize ControlSize() const;
+
     // Short part the tooltip, long part (or the whole) the status-bar text.
     void SetHint(const QString& hint);
     QString Hint() const { return hint_; }
