@@ -1,11 +1,16 @@
-// Whole-screen reads (what GrabDesktop does) against a plain copy of a frame of the same size.
+// Whole-screen reads (what GrabDesktop does) against a plain copy of a frame of the same size:
+// one after another with each image let go (the segment is reused), and with the previous image
+// still held, as by the window of the capture before (a new segment each time). Prints the ratios
+// to memcpy the goal (<= 1.3x) is judged by.
 // Needs an X server: scripts/run-x11-tests.sh --bench BUILD_DIR runs it at 1920x1080 and 3840x2160.
 
+#include "BenchRatio.h"
 #include "platform/x11/X11ScreenReader.h"
 
 #include <QApplication>
 #include <QImage>
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -22,14 +27,19 @@ std::size_t FrameBytes()
     return static_cast<std::size_t>(s.width()) * static_cast<std::size_t>(s.height()) * 4;
 }
 
-void Grab(benchmark::State& state, snap::TX11ScreenReader::EPath path)
+void Grab(benchmark::State& state, snap::TX11ScreenReader::EPath path, bool holdPrevious = false)
 {
     snap::TX11ScreenReader reader(path);
     const QRect all(QPoint(0, 0), reader.ScreenSize());
+    // Every image stays, as the capture windows left open do; a bounded count of them.
+    std::vector<QImage> held;
     for (auto _ : state) {
         QImage image = reader.Grab(all);
         benchmark::DoNotOptimize(image.constBits());
+        if (holdPrevious)
+            held.push_back(std::move(image));
     }
+    held.clear(); // after the timed loop
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * FrameBytes()));
     state.SetLabel(QStringLiteral("%1x%2").arg(all.width()).arg(all.height()).toStdString());
 }
@@ -37,6 +47,11 @@ void Grab(benchmark::State& state, snap::TX11ScreenReader::EPath path)
 void BM_GrabDesktopSharedMemory(benchmark::State& state)
 {
     Grab(state, snap::TX11ScreenReader::EPath::Auto);
+}
+
+void BM_GrabDesktopPreviousHeld(benchmark::State& state)
+{
+    Grab(state, snap::TX11ScreenReader::EPath::Auto, true);
 }
 
 void BM_GrabDesktopCoreRequest(benchmark::State& state)
@@ -74,6 +89,7 @@ void BM_MemcpyIntoNewImage(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_GrabDesktopSharedMemory)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GrabDesktopPreviousHeld)->Iterations(16)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GrabDesktopCoreRequest)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpyFrame)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpyIntoNewImage)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -83,7 +99,16 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    snap::bench::TRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const QSize s = Screen();
+    std::printf("screen %dx%d\n", s.width(), s.height());
+    snap::bench::Ratio(reporter, "grab / memcpy", "BM_GrabDesktopSharedMemory", "BM_MemcpyFrame",
+                       1.3);
+    snap::bench::Ratio(reporter, "grab, previous held / memcpy", "BM_GrabDesktopPreviousHeld",
+                       "BM_MemcpyFrame", 1.3);
+    snap::bench::Ratio(reporter, "grab / memcpy into new image", "BM_GrabDesktopSharedMemory",
+                       "BM_MemcpyIntoNewImage", 0);
     benchmark::Shutdown();
     return 0;
 }

@@ -1,22 +1,34 @@
-// The rectangle overlay: from its creation (the screen frozen) to its first paint on the screen,
-// and one step of the band. Offscreen on a fake 3840x2160 screen by default; with
-// QT_QPA_PLATFORM=xcb it reads and covers the real X screen.
+// The rectangle overlay on a real X server: from its creation (the screen frozen) until the X
+// server shows the frozen picture on the whole screen, and one step of the band. A solid window
+// gives the picture to freeze and is repainted in another colour before the overlay shows, so
+// the screen shows the first colour again only once the overlay's content is there.
+// QT_QPA_PLATFORM=offscreen runs the client-side parts alone on a fake 3840x2160 screen.
 
+#include "BenchRatio.h"
+#include "ScreenProbe.h"
 #include "capture/capture2.h"
-#include "toolkit/forms/Forms.h"
-#include "support/FakeServices.h"
 #include "platform/x11/X11ScreenReader.h"
+#include "support/FakeServices.h"
+#include "toolkit/forms/Forms.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QWindow>
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <memory>
 
 namespace {
 
 std::unique_ptr<snap::IScreenReader> reader;
+constexpr QRgb kFrozen = 0x3080c0;
+constexpr QRgb kBeneath = 0xc05010;
+
+bool OnX()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
 
 // Knows when its first paint has run.
 class TTimedForm2 : public snap::TForm2 {
@@ -41,7 +53,7 @@ void Label(benchmark::State& state)
                        .toStdString());
 }
 
-// The frozen copy alone: the screen read every overlay starts with.
+// The frozen copy alone: the client-side screen read.
 void BM_FreezeScreen(benchmark::State& state)
 {
     const QRect all(0, 0, snap::Screen->Width(), snap::Screen->Height());
@@ -52,23 +64,61 @@ void BM_FreezeScreen(benchmark::State& state)
     Label(state);
 }
 
-// Construction, show, and the first paint of the whole copy.
+// Creation (the freeze), show, until nine points of the screen show the frozen picture.
+void BM_OverlayOnScreen(benchmark::State& state)
+{
+    if (!OnX()) {
+        state.SkipWithError("needs a real X server");
+        return;
+    }
+    snap::bench::TSolidWindow solid;
+    for (auto _ : state) {
+        solid.Show(kFrozen);
+        QElapsedTimer clock;
+        clock.start();
+        auto form = std::make_unique<TTimedForm2>(*reader);
+        // The change beneath is the bench's own work, not the overlay's: not counted.
+        const qint64 before = clock.nsecsElapsed();
+        solid.Fill(kBeneath);
+        const qint64 fill = clock.nsecsElapsed() - before;
+        form->show();
+        bool shown = false;
+        while (!(shown = snap::bench::ScreenShows(kFrozen)) && clock.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        state.SetIterationTime(double(clock.nsecsElapsed() - fill) / 1e9);
+        if (!shown) {
+            state.SkipWithError("the frozen picture never reached the screen");
+            break;
+        }
+        form.reset();
+        solid.Hide();
+        QCoreApplication::processEvents();
+    }
+    Label(state);
+}
+
+// Construction, show, and the first paint event (not yet on the screen).
 void BM_OverlayUntilFirstPaint(benchmark::State& state)
 {
     for (auto _ : state) {
         TTimedForm2 form(*reader);
         form.show();
-        while (!form.painted)
+        while (!form.painted && form.isVisible())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         state.PauseTiming();
         form.hide();
         QCoreApplication::processEvents();
         state.ResumeTiming();
+        // Where the window system draws the frozen picture itself there is no paint to wait for.
+        if (!form.painted) {
+            state.SkipWithError("no paint event: the window system draws the overlay");
+            break;
+        }
     }
     Label(state);
 }
 
-// One pointer move while dragging: erase and redraw the band, repaint its edges.
+// One pointer move while dragging: erase and redraw the band, until the server has it.
 void BM_BandStep(benchmark::State& state)
 {
     TTimedForm2 form(*reader);
@@ -80,10 +130,13 @@ void BM_BandStep(benchmark::State& state)
     };
     send(QEvent::MouseButtonPress, QPoint(100, 100));
     int step = 0;
+    snap::bench::TSolidWindow sync;
     for (auto _ : state) {
         ++step;
         send(QEvent::MouseMove, QPoint(1500 + (step & 63), 900 + (step & 31)));
         QCoreApplication::processEvents();
+        if (OnX())
+            sync.Sync();
     }
     form.hide();
     Label(state);
@@ -91,17 +144,24 @@ void BM_BandStep(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_FreezeScreen)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OverlayUntilFirstPaint)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BandStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FreezeScreen)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OverlayOnScreen)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OverlayUntilFirstPaint)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BandStep)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+            std::fprintf(stderr, "overlay_bench needs an X display (scripts/run-benchmarks.sh "
+                                 "starts one), or QT_QPA_PLATFORM=offscreen\n");
+            return 1;
+        }
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    }
     QApplication app(argc, argv);
     snap::TScreen screen;
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+    if (OnX()) {
         reader = std::make_unique<snap::TX11ScreenReader>();
     } else {
         auto fake = std::make_unique<snap::TFakeScreenReader>();
@@ -111,7 +171,12 @@ int main(int argc, char** argv)
     }
     screen.SetSizeSource([] { return reader->ScreenSize(); });
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    snap::bench::TRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double onScreen = reporter.Get("BM_OverlayOnScreen");
+    if (onScreen > 0)
+        std::printf("GOAL overlay on the screen at %dx%d: %.2f ms (goal <= 30 ms at 3840x2160)\n",
+                    snap::Screen->Width(), snap::Screen->Height(), onScreen);
     benchmark::Shutdown();
     reader.reset();
     return 0;

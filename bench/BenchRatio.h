@@ -1,0 +1,50 @@
+#pragma once
+
+// Prints, after a run, the ratios the speed goals are judged by: the median real time of each
+// benchmark over its repetitions (or its one run), ours against its baseline.
+
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace snap::bench {
+
+// Median real times by benchmark, to print the ratios the goals are judged by.
+class TRatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
+            else if (run.run_type == Run::RT_Iteration &&
+                     !medians.count(run.run_name.function_name))
+                single[run.run_name.function_name] = run.GetAdjustedRealTime();
+    }
+    double Get(const std::string& name) const
+    {
+        if (auto it = medians.find(name); it != medians.end())
+            return it->second;
+        auto it = single.find(name);
+        return it == single.end() ? 0.0 : it->second;
+    }
+    std::map<std::string, double> medians, single;
+};
+
+inline void Ratio(const TRatioReporter& r, const char* what, const char* ours, const char* base,
+                  double goal)
+{
+    const double a = r.Get(ours), b = r.Get(base);
+    if (a <= 0 || b <= 0)
+        return;
+    if (goal > 0)
+        std::printf("RATIO %-28s %8.2f ms / %8.2f ms = %5.2fx (goal <= %.1fx) %s\n", what, a, b,
+                    a / b, goal, a / b <= goal ? "met" : "NOT MET");
+    else
+        std::printf("RATIO %-28s %8.2f ms / %8.2f ms = %5.2fx (no goal)\n", what, a, b, a / b);
+}
+
+} // namespace snap::bench
