@@ -20,10 +20,12 @@ public:
         for (const Run& run : runs)
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
                 medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-            else if (run.run_type == Run::RT_Iteration &&
-                     !medians.count(run.run_name.function_name))
+            else if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
                 single[run.run_name.function_name] = run.GetAdjustedRealTime();
+                counters[run.run_name.function_name] = run.counters;
+            }
     }
+    // The median over repetitions, else the one run's time; 0 when it did not run.
     double Get(const std::string& name) const
     {
         if (auto it = medians.find(name); it != medians.end())
@@ -32,6 +34,8 @@ public:
         return it == single.end() ? 0.0 : it->second;
     }
     std::map<std::string, double> medians, single;
+    // The counters of each benchmark's last run.
+    std::map<std::string, benchmark::UserCounters> counters;
 };
 
 inline void Ratio(const TRatioReporter& r, const char* what, const char* ours, const char* base,

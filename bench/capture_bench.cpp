@@ -1,7 +1,13 @@
-// The whole desktop capture in the running program, from the command to the new image window
-// painted, alone and followed by Save as a bitmap file; and the memory one capture window costs.
-// Needs a real X display: bench/capture_compare.sh runs it beside other capture tools.
+// The running program on a real X display: the whole desktop capture from the command (what F7
+// runs) to the new image window painted, alone and followed by Save as a bitmap file; Capture
+// Area (F8) until the X server shows the frozen screen; 200 captures in a row with their windows
+// left open; the memory one capture window costs and what is left after Close All. Beside them,
+// in the same run and interleaved with ours, the whole-process times of other capture tools
+// writing the same screen to a file. Prints the ratios the goals are judged by.
+// bench/capture_compare.sh runs it at several screen sizes.
 
+#include "BenchRatio.h"
+#include "ScreenProbe.h"
 #include "capture/IDlgUt.h"
 #include "documents/Childwin.h"
 #include "platform/x11/X11Services.h"
@@ -18,14 +24,23 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
+
+extern char** environ;
 
 using namespace snap;
 
@@ -95,8 +110,8 @@ struct TRunningProgram {
         Until([&] { return form->FileDirectory == Images(); });
     }
 
-    // Processes events until done() holds, looking every millisecond; false after ten seconds.
-    static bool Until(const std::function<bool()>& done)
+    // Processes events until done() holds, looking every everyMs; false after limitMs.
+    static bool Until(const std::function<bool()>& done, int limitMs = 10000, int everyMs = 1)
     {
         QElapsedTimer waited;
         waited.start();
@@ -104,9 +119,9 @@ struct TRunningProgram {
             return true;
         QEventLoop loop;
         QTimer poll;
-        poll.setInterval(1);
+        poll.setInterval(everyMs);
         QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (done() || waited.elapsed() > 10000)
+            if (done() || waited.elapsed() > limitMs)
                 loop.quit();
         });
         poll.start();
@@ -327,12 +342,224 @@ void BM_CaptureWindowMemory(benchmark::State& state)
     state.SetLabel(ScreenLabel());
 }
 
+// Ends a capture (timed by hand): a box it showed stops the run; its windows close.
+bool TakeBoxAndClose(benchmark::State& state)
+{
+    const QString box = TRunningProgram::TakeBox();
+    program->CloseAll();
+    if (!box.isEmpty())
+        state.SkipWithError(("the program showed a box: " + box).toStdString().c_str());
+    return box.isEmpty();
+}
+
+double Median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// After a 4K-sized capture window and Close All, resident memory (private and our segments) is
+// watched for up to 30 s until it is back within 5 % (or 2 MB, where 5 % is less) of the idle
+// program's. Counters: how long that took (-1: never), and what was left at the end over idle.
+void BM_MemoryAfterCloseAll(benchmark::State& state)
+{
+    for (auto _ : state) {
+        program->CloseAll();
+        TRunningProgram::Until([] { return false; }, 500);
+        const std::int64_t idle = ResidentBytes();
+        if (!program->CaptureDesktop()) {
+            state.SkipWithError("the capture window never painted");
+            break;
+        }
+        TRunningProgram::Settle();
+        const std::int64_t held = ResidentBytes();
+        program->form->Item("CloseAll1")->trigger();
+        const std::int64_t margin = std::min<std::int64_t>(idle / 20, 2 << 20);
+        QElapsedTimer clock;
+        clock.start();
+        std::int64_t now = 0;
+        const bool back = TRunningProgram::Until(
+            [&] {
+                now = ResidentBytes();
+                return now <= idle + margin;
+            },
+            30000, 100);
+        state.counters["idle_MB"] = double(idle) / (1 << 20);
+        state.counters["window_MB"] = double(held - idle) / (1 << 20);
+        state.counters["left_MB"] = double(now - idle) / (1 << 20);
+        state.counters["left_x_idle"] = double(now) / double(idle);
+        state.counters["back_after_s"] = back ? double(clock.elapsed()) / 1000 : -1;
+    }
+    state.SetLabel(ScreenLabel());
+}
+
+// 200 desktop captures in a row, every window left open: the median time from the command to
+// the new window painted of captures 1-20 and of 181-200 (goal: the later ones <= 1.2x).
+void BM_CapturesWithWindowsOpen(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    for (auto _ : state) {
+        program->CloseAll();
+        std::vector<double> ms;
+        for (int i = 0; i < count; ++i) {
+            QElapsedTimer clock;
+            clock.start();
+            if (!program->CaptureDesktop()) {
+                state.SkipWithError("a capture window never painted");
+                break;
+            }
+            ms.push_back(double(clock.nsecsElapsed()) / 1e6);
+        }
+        if (int(ms.size()) < count)
+            break;
+        const int k = std::min(20, count / 2);
+        const double first = Median({ms.begin(), ms.begin() + k});
+        const double last = Median({ms.end() - k, ms.end()});
+        state.counters["first_ms"] = first;
+        state.counters["last_ms"] = last;
+        state.counters["last_x_first"] = last / first;
+        state.counters["windows"] = double(program->form->MDIChildCount());
+        program->CloseAll();
+    }
+    state.SetLabel(ScreenLabel());
+}
+
+// Capture Area from its command until nine points of the screen show the frozen picture: a
+// solid window is frozen, then repainted in another colour as the overlay shows, so the first
+// colour comes back only with the overlay's content. A drag then ends the overlay (not timed).
+void BM_AreaOverlayOnScreen(benchmark::State& state)
+{
+    constexpr QRgb frozen = 0x3080c0, beneath = 0xc05010;
+    bench::TSolidWindow solid;
+    struct TWatch : QObject {
+        bench::TSolidWindow* solid = nullptr;
+        QElapsedTimer* clock = nullptr;
+        qint64 excluded = 0, onScreen = -1;
+        QWidget* overlay = nullptr;
+        QTimer poll;
+        TWatch()
+        {
+            poll.setInterval(0);
+            QObject::connect(&poll, &QTimer::timeout, this, [this] {
+                if (!overlay)
+                    return;
+                if (bench::ScreenShows(frozen) || clock->elapsed() > 10000) {
+                    if (bench::ScreenShows(frozen))
+                        onScreen = clock->nsecsElapsed() - excluded;
+                    poll.stop();
+                    auto send = [&](QEvent::Type type, QPoint p) {
+                        QMouseEvent e(type, QPointF(p), QPointF(p), Qt::LeftButton,
+                                      type == QEvent::MouseButtonRelease ? Qt::NoButton
+                                                                         : Qt::LeftButton,
+                                      Qt::NoModifier);
+                        QCoreApplication::sendEvent(overlay, &e);
+                    };
+                    send(QEvent::MouseButtonPress, QPoint(100, 100));
+                    send(QEvent::MouseMove, QPoint(300, 200));
+                    send(QEvent::MouseButtonRelease, QPoint(300, 200));
+                }
+            });
+        }
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Show && !overlay &&
+                watched->objectName() == QLatin1String("Form2")) {
+                overlay = qobject_cast<QWidget*>(watched);
+                const qint64 before = clock->nsecsElapsed();
+                solid->Fill(beneath);
+                excluded += clock->nsecsElapsed() - before;
+                poll.start();
+            }
+            return false;
+        }
+    };
+    for (auto _ : state) {
+        solid.Show(frozen);
+        TWatch watch;
+        QElapsedTimer clock;
+        watch.solid = &solid;
+        watch.clock = &clock;
+        qApp->installEventFilter(&watch);
+        clock.start();
+        program->form->Item("Area1")->trigger();
+        qApp->removeEventFilter(&watch);
+        solid.Hide();
+        if (watch.onScreen < 0) {
+            state.SkipWithError("the frozen picture never reached the screen");
+            break;
+        }
+        state.SetIterationTime(double(watch.onScreen) / 1e9);
+        if (!TakeBoxAndClose(state))
+            break;
+    }
+    state.SetLabel(ScreenLabel());
+}
+
+// Another tool's whole run, from its start until it has written the screen to a file and
+// exited; skipped where the tool is not installed.
+void Peer(benchmark::State& state, std::vector<std::string> args)
+{
+    if (QStandardPaths::findExecutable(QString::fromStdString(args.front())).isEmpty()) {
+        state.SkipWithError((args.front() + " is not installed").c_str());
+        return;
+    }
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+    for (auto _ : state) {
+        pid_t pid = 0;
+        int status = 0;
+        if (posix_spawnp(&pid, argv[0], &quiet, nullptr, argv.data(), environ) != 0 ||
+            waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError((args.front() + " failed").c_str());
+            break;
+        }
+    }
+    posix_spawn_file_actions_destroy(&quiet);
+    state.SetLabel(ScreenLabel());
+}
+
+std::string PeerFile(const char* name)
+{
+    return (program->dir.path() + QLatin1Char('/') + QLatin1String(name)).toStdString();
+}
+
+void BM_PeerMaimBmp(benchmark::State& state)
+{
+    Peer(state, {"maim", "-f", "bmp", PeerFile("maim.bmp")});
+}
+
+void BM_PeerScrotBmp(benchmark::State& state)
+{
+    Peer(state, {"scrot", "-o", PeerFile("scrot.bmp")});
+}
+
+void BM_PeerXwdRoot(benchmark::State& state)
+{
+    Peer(state, {"xwd", "-root", "-silent", "-out", PeerFile("root.xwd")});
+}
+
 } // namespace
 
 // Memory first, while the program is still as idle as it started.
 BENCHMARK(BM_CaptureWindowMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CaptureDesktopUntilPainted)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CaptureDesktopAndSaveBmp)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AreaOverlayOnScreen)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeerMaimBmp)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeerScrotBmp)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeerXwdRoot)->UseRealTime()->Unit(benchmark::kMillisecond);
+// Long and memory-hungry: run on their own (--benchmark_filter), after the timings.
+BENCHMARK(BM_MemoryAfterCloseAll)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CapturesWithWindowsOpen)->Arg(200)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
@@ -353,8 +580,42 @@ int main(int argc, char** argv)
             return 1;
         }
         program = &running;
-        benchmark::RunSpecifiedBenchmarks();
+        bench::TRatioReporter r;
+        benchmark::RunSpecifiedBenchmarks(&r);
         program = nullptr;
+        std::printf("screen %s\n", ScreenLabel().c_str());
+        bench::Ratio(r, "capture+save / maim -f bmp", "BM_CaptureDesktopAndSaveBmp",
+                     "BM_PeerMaimBmp", 0.5);
+        bench::Ratio(r, "capture+save / scrot FILE.bmp", "BM_CaptureDesktopAndSaveBmp",
+                     "BM_PeerScrotBmp", 0.5);
+        bench::Ratio(r, "capture+save / xwd -root", "BM_CaptureDesktopAndSaveBmp", "BM_PeerXwdRoot",
+                     0);
+        bench::Ratio(r, "capture / maim -f bmp", "BM_CaptureDesktopUntilPainted", "BM_PeerMaimBmp",
+                     0);
+        if (const double ms = r.Get("BM_AreaOverlayOnScreen"); ms > 0)
+            std::printf("GOAL  overlay on the screen from F8: %.2f ms (goal <= 30 ms at 4K)%s\n",
+                        ms,
+                        Screen->Width() < 3840 ? ""
+                        : ms <= 30             ? " met"
+                                               : " NOT MET");
+        if (auto it = r.counters.find("BM_CapturesWithWindowsOpen"); it != r.counters.end()) {
+            auto& c = it->second;
+            const double ratio = c["last_x_first"];
+            std::printf("RATIO captures 181-200 / 1-20 (windows open)  %8.2f ms / %8.2f ms = "
+                        "%5.2fx (goal <= 1.2x) %s\n",
+                        double(c["last_ms"]), double(c["first_ms"]), ratio,
+                        ratio <= 1.2 ? "met" : "NOT MET");
+        }
+        if (auto it = r.counters.find("BM_MemoryAfterCloseAll"); it != r.counters.end()) {
+            auto& c = it->second;
+            const double back = c["back_after_s"];
+            std::printf("GOAL  memory after Close All: idle %.1f MB, window %.1f MB, left %.1f MB "
+                        "(%.3fx idle), back within 5 %% / 2 MB after %s (goal <= 30 s) %s\n",
+                        double(c["idle_MB"]), double(c["window_MB"]), double(c["left_MB"]),
+                        double(c["left_x_idle"]),
+                        back < 0 ? "never" : (std::to_string(back) + " s").c_str(),
+                        back >= 0 && back <= 30 ? "met" : "NOT MET");
+        }
     }
     benchmark::Shutdown();
     return 0;

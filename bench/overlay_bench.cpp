@@ -175,8 +175,11 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double onScreen = reporter.Get("BM_OverlayOnScreen");
     if (onScreen > 0)
-        std::printf("GOAL overlay on the screen at %dx%d: %.2f ms (goal <= 30 ms at 3840x2160)\n",
-                    snap::Screen->Width(), snap::Screen->Height(), onScreen);
+        std::printf("GOAL  overlay on the screen at %dx%d: %.2f ms (goal <= 30 ms at 4K)%s\n",
+                    snap::Screen->Width(), snap::Screen->Height(), onScreen,
+                    snap::Screen->Width() < 3840 ? ""
+                    : onScreen <= 30             ? " met"
+                                                 : " NOT MET");
     benchmark::Shutdown();
     reader.reset();
     return 0;
