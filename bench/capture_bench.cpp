@@ -216,6 +216,8 @@ struct TRunningProgram {
 };
 
 TRunningProgram* program = nullptr;
+// Resident memory of the program as it started, before any capture.
+std::int64_t startedBytes = 0;
 
 std::int64_t FrameBytes()
 {
@@ -361,15 +363,15 @@ double Median(std::vector<double> v)
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// After a 4K-sized capture window and Close All, resident memory (private and our segments) is
-// watched for up to 30 s until it is back within 5 % (or 2 MB, where 5 % is less) of the idle
-// program's. Counters: how long that took (-1: never), and what was left at the end over idle.
+// After a capture window and Close All, resident memory (private and our segments) is watched
+// for up to 30 s until it is back within 5 % (or 2 MB, where 5 % is less) of the program's as it
+// started, before any capture. Counters: how long that took (-1: never), and what was left at the
+// end over idle.
 void BM_MemoryAfterCloseAll(benchmark::State& state)
 {
     for (auto _ : state) {
         program->CloseAll();
-        TRunningProgram::Until([] { return false; }, 500);
-        const std::int64_t idle = ResidentBytes();
+        const std::int64_t idle = startedBytes;
         if (!program->CaptureDesktop()) {
             state.SkipWithError("the capture window never painted");
             break;
@@ -580,6 +582,8 @@ int main(int argc, char** argv)
             return 1;
         }
         program = &running;
+        TRunningProgram::Until([] { return false; }, 500);
+        startedBytes = ResidentBytes();
         bench::TRatioReporter r;
         benchmark::RunSpecifiedBenchmarks(&r);
         program = nullptr;

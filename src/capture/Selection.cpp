@@ -1,10 +1,10 @@
 #include "capture/Selection.h"
 
+#include "platform/services/PlatformServices.h"
+#include "resources/Cursors.h"
 #include "toolkit/forms/Dialogs.h"
 #include "toolkit/forms/Forms.h"
 #include "toolkit/help/HelpContext.h"
-#include "platform/services/PlatformServices.h"
-#include "resources/Cursors.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -98,7 +98,7 @@ TFocusDraws TIconSelection::Release(Qt::MouseButton)
     return {};
 }
 
-QList<QRect> InvertFocusRect(QImage& image, const TRect& r)
+QList<QRect> FocusRectEdges(const TRect& r, const QRect& bounds)
 {
     const int left = std::min(r.Left, r.Right);
     const int right = std::max(r.Left, r.Right);
@@ -121,11 +121,16 @@ QList<QRect> InvertFocusRect(QImage& image, const TRect& r)
             pieces[count++] = QRect(right - 1, top + 1, 1, height - 2);
     }
     for (int i = 0; i < count; ++i) {
-        const QRect edge = pieces[i].intersected(image.rect());
+        const QRect edge = pieces[i].intersected(bounds);
         if (!edge.isEmpty())
             edges.append(edge);
     }
+    return edges;
+}
 
+QList<QRect> InvertFocusRect(QImage& image, const TRect& r)
+{
+    const QList<QRect> edges = FocusRectEdges(r, image.rect());
     const QImage::Format format = image.format();
     const uchar indexMask = image.colorCount() == 256 ? 0xff : 0x00;
     for (const QRect& edge : std::as_const(edges)) {
@@ -183,13 +188,42 @@ void TOverlayForm::FormCreate()
     QScreen* primary = QGuiApplication::primaryScreen();
     const qreal dpr = primary ? primary->devicePixelRatio() : 1.0;
     const QSize size(Screen->Width(), Screen->Height());
-    screenCopy_ = screen_.Grab(QRect(QPoint(0, 0), size));
-    screenCopy_.setDevicePixelRatio(dpr);
+    dpr_ = dpr;
     if (primary)
         setScreen(primary);
     const QPoint origin = primary ? primary->geometry().topLeft() : QPoint();
     setGeometry(QRect(
         origin, QSize(int(std::ceil(size.width() / dpr)), int(std::ceil(size.height() / dpr)))));
+    // The window system copies the screen into the window's background itself: no frame goes
+    // through the program, no buffer of the window's size is filled or sent.
+    frozen_ = screen_.FreezeScreen();
+    if (frozen_) {
+        setAttribute(Qt::WA_PaintOnScreen);
+        if (!frozen_->ShowIn(winId())) {
+            frozen_.reset();
+            setAttribute(Qt::WA_PaintOnScreen, false);
+        }
+    }
+    if (!frozen_) {
+        screenCopy_ = screen_.Grab(QRect(QPoint(0, 0), size));
+        screenCopy_.setDevicePixelRatio(dpr);
+    }
+    screenSize_ = size;
+}
+
+QImage TOverlayForm::ScreenCopy() const
+{
+    if (!frozen_)
+        return screenCopy_;
+    QImage copy = frozen_->Read();
+    copy.setDevicePixelRatio(dpr_);
+    return copy;
+}
+
+QPaintEngine* TOverlayForm::paintEngine() const
+{
+    // Nothing to paint with where the window system shows the copy.
+    return frozen_ ? nullptr : QDialog::paintEngine();
 }
 
 void TOverlayForm::UseCursor(int index, const char* resource)
@@ -205,6 +239,12 @@ int TOverlayForm::ShowModal()
 
 void TOverlayForm::DrawFocusRects(const TFocusDraws& draws)
 {
+    if (frozen_) {
+        const QRect bounds(QPoint(0, 0), screenSize_);
+        for (const TRect& r : draws)
+            frozen_->InvertCheckered(FocusRectEdges(r, bounds));
+        return;
+    }
     const qreal dpr = Dpr();
     QRegion dirty;
     for (const TRect& r : draws)
@@ -266,6 +306,8 @@ bool TOverlayForm::eventFilter(QObject* watched, QEvent* e)
 
 void TOverlayForm::paintEvent(QPaintEvent* event)
 {
+    if (frozen_)
+        return; // the window's background is the frozen screen
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     const qreal dpr = Dpr();

@@ -9,11 +9,13 @@
 #include <QRegion>
 #include <QTimer>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace snap {
 
 class IScreenReader;
+class IFrozenScreen;
 
 // Screen rectangle in device pixels from the primary screen's top-left corner; Right and Bottom
 // are exclusive. Kept as the user made it: a drag up or to the left leaves Right < Left or
@@ -54,15 +56,19 @@ public:
     TRect SelectionRect;
 };
 
+// The one-pixel outline of r, normalised, as disjoint pieces clipped to bounds.
+QList<QRect> FocusRectEdges(const TRect& r, const QRect& bounds);
+
 // Inverts every other pixel (a screen-aligned checkerboard) of the one-pixel outline of r,
 // normalised, clipped to the image. Each outline pixel is touched once whatever the rectangle's
 // size, so a second call restores the image exactly. Returns the outline's edges (image
 // coordinates, clipped) for repainting.
 QList<QRect> InvertFocusRect(QImage& image, const TRect& r);
 
-// The full-screen modal overlay. It freezes the screen at creation, paints that copy 1:1 onto
-// device pixels, and moves its band by inverting the outline in the copy and repainting only
-// those edges.
+// The full-screen modal overlay. It freezes the screen at creation and shows that copy 1:1 on
+// device pixels; it moves its band by inverting the outline in the copy and showing only those
+// edges again. Where the window system can hold the frozen copy (as the window's background)
+// nothing is painted by the program; elsewhere it paints a grabbed copy.
 class TOverlayForm : public QDialog {
     Q_OBJECT
 public:
@@ -72,7 +78,7 @@ public:
     int ShowModal();
 
     // The frozen screen with the band drawn into it: what the overlay shows.
-    const QImage& ScreenCopy() const { return screenCopy_; }
+    QImage ScreenCopy() const;
 
 protected:
     TOverlayForm(IScreenReader& screen, const char* name, int helpContext);
@@ -86,11 +92,12 @@ protected:
     void DrawFocusRects(const TFocusDraws& draws);
     // Pointer position in device pixels of the screen.
     QPoint DevicePos(const QMouseEvent* event);
-    qreal Dpr() const { return screenCopy_.devicePixelRatio(); }
+    qreal Dpr() const { return dpr_; }
 
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    QPaintEngine* paintEngine() const override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -102,7 +109,11 @@ private:
     void Release();
 
     IScreenReader& screen_;
+    // The window system's copy, or else the program's own.
+    std::unique_ptr<IFrozenScreen> frozen_;
     QImage screenCopy_;
+    QSize screenSize_;
+    qreal dpr_ = 1.0;
     bool grabbed_ = false;
     // The window system refuses a grab until the window is viewable; retried until it holds.
     QTimer* regrab_ = nullptr;

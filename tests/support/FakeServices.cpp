@@ -6,6 +6,32 @@
 
 namespace snap {
 
+bool TFakeFrozenScreen::ShowIn(std::uintptr_t window)
+{
+    if (refuse_)
+        return false;
+    log_.shownIn = window;
+    return true;
+}
+
+void TFakeFrozenScreen::InvertCheckered(const QList<QRect>& rects)
+{
+    log_.inverted += rects;
+    for (const QRect& r : rects)
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                if (((x + y) & 1) == 0 && copy_.rect().contains(x, y))
+                    copy_.setPixel(x, y, copy_.pixel(x, y) ^ 0x00ffffffu);
+}
+
+std::unique_ptr<IFrozenScreen> TFakeScreenReader::FreezeScreen()
+{
+    if (!holdsFrozenCopies)
+        return nullptr;
+    ++frozen.made;
+    return std::make_unique<TFakeFrozenScreen>(image.copy(), frozenRefuses, frozen);
+}
+
 QImage TFakeScreenReader::Grab(const QRect& r)
 {
     grabs.append(r);

@@ -10,14 +10,43 @@
 
 namespace snap {
 
+// What the window system's frozen copies were asked to do, kept beyond their lifetime.
+struct TFrozenLog {
+    int made = 0;
+    std::uintptr_t shownIn = 0;
+    QList<QRect> inverted;
+};
+
+// The window system's frozen copy: a picture of its own, inverted where asked.
+class TFakeFrozenScreen : public IFrozenScreen {
+public:
+    TFakeFrozenScreen(QImage image, bool refuses, TFrozenLog& log)
+        : copy_(std::move(image)), refuse_(refuses), log_(log)
+    {}
+    bool ShowIn(std::uintptr_t window) override;
+    void InvertCheckered(const QList<QRect>& rects) override;
+    QImage Read() override { return copy_; }
+
+private:
+    QImage copy_;
+    bool refuse_;
+    TFrozenLog& log_;
+};
+
 class TFakeScreenReader : public IScreenReader {
 public:
     QSize ScreenSize() override { return image.size(); }
     QImage Grab(const QRect& r) override;
+    std::unique_ptr<IFrozenScreen> FreezeScreen() override;
     // Control: the screen's pixels; grabs made so far; an error message to raise instead.
     QImage image = QImage(1024, 768, QImage::Format_RGB32);
     QList<QRect> grabs;
     QString failWith;
+    // Control: whether the window system holds frozen copies, and whether they refuse to show;
+    // what they were asked.
+    bool holdsFrozenCopies = false;
+    bool frozenRefuses = false;
+    TFrozenLog frozen;
 };
 
 class TFakeWindowLocator : public IWindowLocator {
@@ -65,8 +94,16 @@ public:
 
 class TFakeSystemInfo : public ISystemInfo {
 public:
-    TSystemFacts Version() override { ++versionReads; return facts; }
-    TSystemFacts Memory() override { ++memoryReads; return facts; }
+    TSystemFacts Version() override
+    {
+        ++versionReads;
+        return facts;
+    }
+    TSystemFacts Memory() override
+    {
+        ++memoryReads;
+        return facts;
+    }
     TSystemFacts facts;
     int versionReads = 0;
     int memoryReads = 0;

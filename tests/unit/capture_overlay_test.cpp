@@ -5,13 +5,13 @@
 #include "capture/capture2.h"
 #include "capture/capture3.h"
 #include "capture/capture4.h"
+#include "resources/Cursors.h"
+#include "support/FakeServices.h"
+#include "support/TestSupport.h"
 #include "toolkit/core/Exceptions.h"
 #include "toolkit/forms/Dialogs.h"
 #include "toolkit/forms/Forms.h"
 #include "toolkit/help/HelpContext.h"
-#include "support/FakeServices.h"
-#include "resources/Cursors.h"
-#include "support/TestSupport.h"
 
 #include <QBitmap>
 #include <QCoreApplication>
@@ -386,6 +386,44 @@ TEST_F(OverlayTest, RectangleBandFollowsTheDragAndIsGoneBeforeClosing)
     EXPECT_EQ(afterRelease, original);
     EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
     EXPECT_EQ(QWidget::keyboardGrabber(), nullptr);
+}
+
+TEST_F(OverlayTest, WhereTheWindowSystemHoldsTheCopyTheBandIsDrawnThereAndNothingIsGrabbed)
+{
+    struct Case {
+        const char* name;
+        bool refuses;
+    };
+    for (const Case c : {Case{"held", false}, Case{"window refuses it", true}}) {
+        SCOPED_TRACE(c.name);
+        fake.holdsFrozenCopies = true;
+        fake.frozenRefuses = c.refuses;
+        fake.grabs.clear();
+        fake.frozen = {};
+        const QImage original = fake.image;
+        snap::TForm2 form(fake);
+        EXPECT_EQ(fake.frozen.made, 1);
+        // Refused, the overlay falls back to a copy of its own, painted.
+        EXPECT_EQ(fake.grabs.size(), c.refuses ? 1 : 0);
+        EXPECT_EQ(fake.frozen.shownIn, c.refuses ? 0u : std::uintptr_t(form.winId()));
+        EXPECT_EQ(form.testAttribute(Qt::WA_PaintOnScreen), !c.refuses);
+        QImage midDrag;
+        const int result = Modal(form, [&] {
+            Down(form, Qt::LeftButton, QPoint(100, 100));
+            To(form, QPoint(300, 200));
+            // Off the screen's edge: only the outline's pieces on the screen are inverted.
+            To(form, QPoint(700, 500));
+            snaptest::Pump();
+            midDrag = c.refuses ? Shown(form) : form.ScreenCopy();
+            Up(form, Qt::LeftButton, QPoint(700, 500));
+        });
+        EXPECT_EQ(result, snap::mrOk);
+        EXPECT_EQ(midDrag, WithBand(original, {100, 100, 700, 500}));
+        EXPECT_EQ(form.ScreenCopy(), original) << "the band is gone before closing";
+        for (const QRect& r : fake.frozen.inverted)
+            EXPECT_TRUE(QRect(0, 0, 640, 480).contains(r)) << r.x() << "," << r.y();
+        EXPECT_EQ(fake.frozen.inverted.isEmpty(), c.refuses);
+    }
 }
 
 TEST_F(OverlayTest, RectangleReleaseOfAnyButtonCloses)

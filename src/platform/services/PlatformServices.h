@@ -1,7 +1,8 @@
 #pragma once
 
 // One small interface per service the program needs from the window system. The X11
-// implementations live in platform/x11, the fakes used by the tests in tests/support/FakeServices.h.
+// implementations live in platform/x11, the fakes used by the tests in
+// tests/support/FakeServices.h.
 
 #include <QImage>
 #include <QObject>
@@ -16,9 +17,27 @@ class QWidget;
 namespace snap {
 
 // Reads screen pixels. Coordinates are device pixels relative to the primary monitor's top-left.
+// A copy of the screen that the window system holds itself and shows as one window's
+// background: an overlay then shows the frozen screen without the program copying its pixels.
+class IFrozenScreen {
+public:
+    virtual ~IFrozenScreen() = default;
+    // Makes the copy the background of the native window (placed over the copy) and shows it
+    // there; false where that window cannot take it.
+    virtual bool ShowIn(std::uintptr_t window) = 0;
+    // Inverts every other pixel of the rectangles (the checkerboard with (0, 0) inverted, in the
+    // copy's coordinates) and shows the change.
+    virtual void InvertCheckered(const QList<QRect>& rects) = 0;
+    // The copy as it is now, with what was inverted.
+    virtual QImage Read() = 0;
+};
+
 class IScreenReader {
 public:
     virtual ~IScreenReader() = default;
+    // The whole primary screen frozen in the window system, where it can hold the copy itself;
+    // nullptr where it cannot (the caller then grabs and shows a copy of its own).
+    virtual std::unique_ptr<IFrozenScreen> FreezeScreen() { return nullptr; }
     // Size of the primary monitor in device pixels.
     virtual QSize ScreenSize() = 0;
     // Pixels of r in the screen's own format (RGB32 at depth 24/32, RGB16 at depth 16). A
@@ -82,9 +101,9 @@ struct TSystemFacts {
     std::uint32_t MajorVersion = 0;
     std::uint32_t MinorVersion = 0;
     std::uint32_t ProcessorType = 0;
-    std::uint64_t TotalPhys = 0;      // bytes
-    std::uint64_t AvailPageFile = 0;  // bytes: memory plus swap still available
-    std::uint32_t MemoryLoad = 0;     // percent
+    std::uint64_t TotalPhys = 0;     // bytes
+    std::uint64_t AvailPageFile = 0; // bytes: memory plus swap still available
+    std::uint32_t MemoryLoad = 0;    // percent
 };
 
 class ISystemInfo {

@@ -24,6 +24,9 @@ public:
 
     QSize ScreenSize() override;
     QImage Grab(const QRect& r) override;
+    // A server-side pixmap filled from the screen by the server itself; nullptr on XWayland,
+    // without a connection, or at a depth whose pixels cannot be read back.
+    std::unique_ptr<IFrozenScreen> FreezeScreen() override;
 
     // Whether the last grab went through shared memory.
     bool LastGrabUsedSharedMemory() const { return lastShm_; }
