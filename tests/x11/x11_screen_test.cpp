@@ -287,3 +287,26 @@ TEST(ScreenFacts, SizeIsThePrimaryMonitorAndDepth24Gives32BitsPerPixel)
     EXPECT_EQ(TX11ScreenReader().ScreenSize(), QSize(1280, 1024));
     EXPECT_EQ(snap::TX11DisplayInfo().BitsPerPixel(), 32);
 }
+
+TEST(ScreenReadSegments, AnIdleSegmentGoesBackToTheSystemUnlessAReadComesFirst)
+{
+    const QRect all(QPoint(0, 0), TX11ScreenReader().ScreenSize());
+    const int before = OurSegments();
+    TX11ScreenReader reader;
+    reader.SetIdleLetGo(400);
+    reader.Grab(all); // dropped at once: waits for the next read
+    EXPECT_EQ(OurSegments(), before + 1);
+    x11test::Settle(250);
+    // A read within the wait reuses it and starts the wait again.
+    reader.Grab(all);
+    x11test::Settle(250);
+    EXPECT_EQ(OurSegments(), before + 1) << "let go while still in use";
+    EXPECT_TRUE(x11test::WaitUntil([&] { return OurSegments() == before; }))
+        << OurSegments() - before << " segments kept";
+    // Also when the frame that goes idle is dropped on another thread.
+    QImage frame = reader.Grab(all);
+    std::thread([held = std::move(frame)]() mutable { held = QImage(); }).join();
+    EXPECT_EQ(OurSegments(), before + 1);
+    EXPECT_TRUE(x11test::WaitUntil([&] { return OurSegments() == before; }))
+        << OurSegments() - before << " segments kept";
+}

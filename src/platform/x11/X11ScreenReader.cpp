@@ -6,7 +6,9 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <QTimer>
 #include <QtEndian>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -256,8 +258,13 @@ struct TX11ScreenReader::TSegment {
 };
 
 struct TX11ScreenReader::TIdle {
+    explicit TIdle(xcb_connection_t* c) : conn(c) {}
+    xcb_connection_t* conn;
     std::mutex mutex;
     bool readerAlive = true;
+    // Counts the segments put in the slot: a let-go armed for an older one leaves a newer one.
+    std::uint64_t generation = 0;
+    std::atomic<int> letGoMs{TX11ScreenReader::IdleLetGoMs};
     TSegment segment; // the server still attached
 };
 
@@ -280,7 +287,7 @@ struct TX11ScreenReader::THandedOut {
 };
 
 TX11ScreenReader::TX11ScreenReader(EPath path)
-    : conn_(x11::Connection()), idle_(std::make_shared<TIdle>())
+    : conn_(x11::Connection()), idle_(std::make_shared<TIdle>(conn_))
 {
     if (!conn_ || path == EPath::CoreOnly)
         return;
@@ -303,6 +310,11 @@ TX11ScreenReader::~TX11ScreenReader()
     Free(conn_, s);
 }
 
+void TX11ScreenReader::SetIdleLetGo(int ms)
+{
+    idle_->letGoMs = ms;
+}
+
 TX11ScreenReader::TSegment TX11ScreenReader::TakeIdle()
 {
     std::lock_guard lock(idle_->mutex);
@@ -311,13 +323,46 @@ TX11ScreenReader::TSegment TX11ScreenReader::TakeIdle()
 
 void TX11ScreenReader::PutBack(TSegment& s)
 {
+    std::uint64_t generation = 0;
     {
         std::lock_guard lock(idle_->mutex);
         // An image may have given its segment back meanwhile: the larger one stays.
-        if (idle_->segment.size < s.size)
+        if (idle_->segment.size < s.size) {
             std::swap(idle_->segment, s);
+            generation = ++idle_->generation;
+        }
     }
     Free(conn_, s);
+    if (generation)
+        LetGoLater(idle_, generation);
+}
+
+void TX11ScreenReader::LetGoLater(const std::shared_ptr<TIdle>& idle, std::uint64_t generation)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    std::weak_ptr<TIdle> weak = idle;
+    const int ms = idle->letGoMs;
+    auto arm = [weak, generation, ms] {
+        QTimer::singleShot(ms, QCoreApplication::instance(), [weak, generation] {
+            const std::shared_ptr<TIdle> slot = weak.lock();
+            if (!slot)
+                return;
+            TSegment s;
+            {
+                std::lock_guard lock(slot->mutex);
+                if (slot->generation != generation || !slot->readerAlive)
+                    return;
+                s = std::exchange(slot->segment, TSegment());
+            }
+            Free(slot->conn, s);
+        });
+    };
+    if (QThread::currentThread() == app->thread())
+        arm();
+    else
+        QMetaObject::invokeMethod(app, arm, Qt::QueuedConnection);
 }
 
 // On the application's thread only.
@@ -342,12 +387,18 @@ void TX11ScreenReader::Free(xcb_connection_t* conn, TSegment& s)
 void TX11ScreenReader::ImageReleased(void* info)
 {
     std::shared_ptr<THandedOut> handed(static_cast<THandedOut*>(info));
+    std::uint64_t generation = 0;
     {
         std::lock_guard lock(handed->idle->mutex);
         if (handed->idle->readerAlive && !handed->idle->segment.addr) {
             handed->idle->segment = std::exchange(handed->segment, TSegment());
-            return; // kept for the next read, the server still attached
+            generation = ++handed->idle->generation;
         }
+    }
+    if (generation) {
+        // Kept for the next read, the server still attached; given back if none comes soon.
+        LetGoLater(handed->idle, generation);
+        return;
     }
     // Images go on any thread, X is for the application's; the unmapping goes with `handed`.
     QCoreApplication* app = QCoreApplication::instance();

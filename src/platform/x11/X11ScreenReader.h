@@ -13,7 +13,8 @@ namespace snap {
 // when asked to, for tests). A read of a large rectangle wholly on the screen gives the image the
 // segment itself rather than a copy, so a frame costs its bytes once; when the image's last copy
 // goes (on any thread, also after the reader or the X connection) the segment waits for the next
-// read or is let go. Other reads copy out of the segment that waits.
+// read (given back to the system after a while unused) or is let go. Other reads copy out of the
+// segment that waits.
 class TX11ScreenReader : public IScreenReader {
 public:
     enum class EPath { Auto, CoreOnly };
@@ -39,6 +40,12 @@ public:
     // system-wide resource).
     static constexpr std::size_t MinHandOutBytes = std::size_t(1) << 20;
 
+    // A segment no image holds waits this long for the next read, then goes back to the
+    // system: an idle program does not keep a frame's worth of shared memory.
+    static constexpr int IdleLetGoMs = 10000;
+    // For tests: another wait.
+    void SetIdleLetGo(int ms);
+
 private:
     struct TSegment;
     struct TIdle;
@@ -46,6 +53,7 @@ private:
 
     TSegment TakeIdle();
     void PutBack(TSegment& s);
+    static void LetGoLater(const std::shared_ptr<TIdle>& idle, std::uint64_t generation);
     static void DetachFromServer(xcb_connection_t* conn, TSegment& s);
     static void Free(xcb_connection_t* conn, TSegment& s);
     bool ReadShm(const QRect& area, std::size_t stride, bool forImage, TSegment& s);
