@@ -111,7 +111,11 @@ TEST_F(ToolBarTest, FloatsAtAnExactFrameAndDocksBackWithHintsAndOneChangeEach)
     Pump(5);
     EXPECT_TRUE(bar->isFloating());
     EXPECT_TRUE(bar->isVisible());
-    EXPECT_EQ(bar->geometry(), frame);
+    // At that place; a frame too small for the caption strip and the buttons grows to fit them.
+    EXPECT_GT(bar->CaptionRect().height(), 0);
+    EXPECT_EQ(bar->geometry().topLeft(), frame.topLeft());
+    EXPECT_EQ(bar->height(), frame.height() + bar->CaptionRect().height());
+    EXPECT_GE(bar->width(), frame.width());
     EXPECT_FALSE(bar->Docked());
     EXPECT_EQ(bar->toolTip(), "");
     EXPECT_EQ(bar->statusTip(), "");
@@ -173,11 +177,11 @@ TEST_F(ToolBarTest, ADoubleClickOnAButtonIsTheButtonsOwn)
 
 TEST_F(ToolBarTest, PlacesSurviveARestartFloatingAtTheSameFrameAndDockedAtTheLeft)
 {
-    const QRect frame(210, 140, form->XToolBar3->width(), form->XToolBar3->height());
-    form->XToolBar3->Float(frame);
+    form->XToolBar3->Float(QRect(210, 140, form->XToolBar3->width(), form->XToolBar3->height()));
     form->XToolBar2->DockAt(form->Docks2, 0, 0);
     form->XToolBar5->DockAt(form->Docks4, 0, 60);
     Pump(5);
+    const QRect frame = form->XToolBar3->geometry();
     Restart();
 
     const QByteArray store = ReadStore();
@@ -272,7 +276,9 @@ TEST_F(ToolBarTest, AFloatingBarStoredOffEveryScreenComesBackOnThePrimaryOne)
     Restart("[Software\\Quorvellan\\Snapholme\\Free\\ToolBars\\XToolBar4]\n"
             "DockedTo=\nLeft=-9000\nTop=-9000\nWidth=90\nHeight=30\n");
     ASSERT_TRUE(form->XToolBar4->isFloating());
-    EXPECT_EQ(form->XToolBar4->size(), QSize(90, 30));
+    // At least that size: grown where its caption and buttons need more.
+    EXPECT_GE(form->XToolBar4->width(), 90);
+    EXPECT_GE(form->XToolBar4->height(), 30);
     EXPECT_TRUE(
         QGuiApplication::primaryScreen()->geometry().intersects(form->XToolBar4->geometry()));
 }

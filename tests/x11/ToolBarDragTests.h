@@ -14,8 +14,11 @@
 #include "toolkit/toolbars/Registry.h"
 #include "toolkit/toolbars/XToolBar.h"
 
+#include <QGuiApplication>
 #include <QMdiArea>
+#include <QScreen>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QWindow>
 #include <gtest/gtest.h>
 #include <memory>
@@ -164,6 +167,69 @@ inline void DoubleClickFloatsAndRestartKeepsThePlaces(ToolBarDrag& t)
         << again->geometry().x() << "," << again->geometry().y() << " to " << target.x() << ","
         << target.y();
     EXPECT_EQ(again->DockedTo(), t.form->Docks4);
+}
+
+// Floated, a bar is a small tool window titled with its caption, which shows on the screen and
+// moves the bar when dragged; a double click on it docks the bar again.
+inline void AFloatingBarShowsItsCaptionAndMovesByIt(ToolBarDrag& t)
+{
+    TXToolBar* bar = t.form->XToolBar3;
+    ToolBarDrag::MoveTo(ToolBarDrag::HandleOf(bar));
+    ToolBarDrag::Xdo({"click", "--repeat", "2", "--delay", "80", "1"});
+    ASSERT_TRUE(x11test::WaitUntil([&] { return bar->isFloating() && bar->isVisible(); }));
+    x11test::Settle(500);
+    EXPECT_EQ(x11test::Run("xdotool", {"getwindowname", QString::number(bar->winId())}).trimmed(),
+              "Capture");
+    EXPECT_TRUE(x11test::Run("xprop", {"-id", QString::number(bar->winId()), "_NET_WM_WINDOW_TYPE"})
+                    .contains("_NET_WM_WINDOW_TYPE_UTILITY"));
+
+    // What the screen shows: a strip in the caption colour with the caption's letters on it.
+    const QRect caption(bar->mapToGlobal(QPoint(0, 0)), bar->CaptionRect().size());
+    ASSERT_GE(caption.height(), 10);
+    const QImage shot =
+        QGuiApplication::primaryScreen()
+            ->grabWindow(0, caption.x(), caption.y(), caption.width(), caption.height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    const QRgb strip = bar->palette().color(QPalette::Active, QPalette::Highlight).rgb();
+    const QRgb letters = bar->palette().color(QPalette::Active, QPalette::HighlightedText).rgb();
+    int stripPixels = 0;
+    int letterPixels = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            stripPixels += shot.pixel(x, y) == strip;
+            letterPixels += shot.pixel(x, y) == letters;
+        }
+    EXPECT_GT(stripPixels, shot.width() * shot.height() / 2);
+    EXPECT_GT(letterPixels, 10);
+    // The buttons stand below the caption, none cut off.
+    for (QToolButton* b : bar->findChildren<QToolButton*>()) {
+        if (!b->isVisible())
+            continue;
+        EXPECT_GE(b->y(), caption.height()) << b->objectName().toStdString();
+        EXPECT_LE(b->geometry().right(), bar->width()) << b->objectName().toStdString();
+    }
+
+    const QPoint grab = caption.center();
+    const QPoint before = bar->geometry().topLeft();
+    t.Drag(grab, grab + QPoint(90, 70));
+    EXPECT_TRUE(x11test::WaitUntil([&] {
+        return (bar->geometry().topLeft() - (before + QPoint(90, 70))).manhattanLength() <= 4;
+    })) << bar->geometry().x()
+        << "," << bar->geometry().y() << " from " << before.x() << "," << before.y();
+    EXPECT_TRUE(bar->isFloating());
+
+    const QPoint moved = bar->mapToGlobal(bar->CaptionRect().center());
+    ToolBarDrag::MoveTo(moved);
+    ToolBarDrag::Xdo({"click", "--repeat", "2", "--delay", "80", "1"});
+    ASSERT_TRUE(x11test::WaitUntil([&] { return !bar->isFloating(); }));
+    EXPECT_EQ(bar->DockedTo(), t.form->Docks1);
+    EXPECT_TRUE(bar->CaptionRect().isEmpty());
+    for (QToolButton* b : bar->findChildren<QToolButton*>()) {
+        if (b->isVisible()) {
+            EXPECT_LT(b->y(), 4) << b->objectName().toStdString();
+        }
+    }
 }
 
 } // namespace toolbartest

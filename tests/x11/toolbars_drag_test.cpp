@@ -16,3 +16,8 @@ TEST_F(ToolBarDrag, DoubleClickFloatsAndARestartKeepsThePlaces)
 {
     DoubleClickFloatsAndRestartKeepsThePlaces(*this);
 }
+
+TEST_F(ToolBarDrag, AFloatingBarShowsItsCaptionAndMovesByIt)
+{
+    AFloatingBarShowsItsCaptionAndMovesByIt(*this);
+}

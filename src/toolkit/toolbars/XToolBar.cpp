@@ -11,9 +11,11 @@
 #include <QLayout>
 #include <QMainWindow>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScreen>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 #include <algorithm>
 #include <map>
 
@@ -117,8 +119,10 @@ TXToolBar::TXToolBar(const QString& name, const QString& caption, QMainWindow* w
     // The bars are not switched off one by one: no entry in the window's context menu.
     toggleViewAction()->setVisible(false);
     // The place is final only once Qt has finished plugging or unplugging.
-    connect(this, &QToolBar::topLevelChanged, this,
-            [this] { QTimer::singleShot(0, this, &TXToolBar::CheckPlace); });
+    connect(this, &QToolBar::topLevelChanged, this, [this] {
+        UpdateCaption();
+        QTimer::singleShot(0, this, &TXToolBar::CheckPlace);
+    });
     connect(this, &QToolBar::orientationChanged, this,
             [this] { QTimer::singleShot(0, this, &TXToolBar::CheckPlace); });
     window_->installEventFilter(this);
@@ -359,8 +363,107 @@ void TXToolBar::ArrangeControls()
     updateGeometry();
 }
 
+QFont TXToolBar::CaptionFont() const
+{
+    QFont f = font();
+    f.setBold(true);
+    f.setPixelSize(11);
+    return f;
+}
+
+QRect TXToolBar::CaptionRect() const
+{
+    return isFloating() && captionHeight_ > 0 ? QRect(0, 0, width(), captionHeight_) : QRect();
+}
+
+// Floating, the bar is a small tool window: a caption strip of its own above the buttons, drawn
+// by the bar so that it shows with and without a window manager.
+void TXToolBar::UpdateCaption()
+{
+    const int height = isFloating() ? QFontMetrics(CaptionFont()).height() + 4 : 0;
+    if (captionHeight_ == height || !layout())
+        return;
+    captionHeight_ = height;
+    // The layout's margin makes room for the caption; the buttons are moved below it.
+    layout()->setContentsMargins(0, height, 0, 0);
+    BelowCaption();
+    if (isFloating() && this->height() < sizeHint().height())
+        resize(qMax(width(), sizeHint().width()), sizeHint().height());
+    update();
+}
+
+// Qt's toolbar layout counts a top margin in the bar's size but still places the buttons at the
+// top edge: after every layout pass, the buttons go down below the caption (and back up docked).
+void TXToolBar::BelowCaption()
+{
+    int right = 0;
+    for (QObject* child : children()) {
+        auto* w = qobject_cast<QWidget*>(child);
+        if (!w || w->isWindow())
+            continue;
+        QPoint laidOut = w->pos();
+        // Still where this bar put it: without the shift it is where the layout put it.
+        const QVariant placed = w->property("snapPlaced");
+        if (placed.isValid() && placed.toPoint() == w->pos())
+            laidOut.ry() -= w->property("snapShift").toInt();
+        const QPoint target = laidOut + QPoint(0, captionHeight_);
+        if (target != w->pos())
+            w->move(target);
+        w->setProperty("snapPlaced", target);
+        w->setProperty("snapShift", captionHeight_);
+        if (w->isVisibleTo(this))
+            right = qMax(right, w->geometry().right() + 1);
+    }
+    // Floating, the bar is as wide as its buttons need, so none is cut off.
+    if (isFloating() && right > width())
+        resize(right + 2, height());
+}
+
+void TXToolBar::paintEvent(QPaintEvent* e)
+{
+    QToolBar::paintEvent(e);
+    const QRect caption = CaptionRect();
+    if (caption.isEmpty())
+        return;
+    QPainter p(this);
+    p.fillRect(caption, palette().color(QPalette::Active, QPalette::Highlight));
+    p.setPen(palette().color(QPalette::Active, QPalette::HighlightedText));
+    p.setFont(CaptionFont());
+    const QRect text = caption.adjusted(4, 0, -4, 0);
+    p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
+               QFontMetrics(CaptionFont()).elidedText(windowTitle(), Qt::ElideRight, text.width()));
+}
+
 bool TXToolBar::event(QEvent* e)
 {
+    // The caption moves the floating bar, through the window manager where there is one.
+    if (!CaptionRect().isEmpty() &&
+        (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseMove ||
+         e->type() == QEvent::MouseButtonRelease)) {
+        auto* m = static_cast<QMouseEvent*>(e);
+        const QPoint at = m->position().toPoint();
+        if (e->type() == QEvent::MouseButtonPress && m->button() == Qt::LeftButton &&
+            CaptionRect().contains(at)) {
+            captionGrab_ = at;
+            if (windowHandle() && windowHandle()->startSystemMove())
+                captionGrab_.reset();
+            e->accept();
+            return true;
+        }
+        if (captionGrab_) {
+            if (e->type() == QEvent::MouseMove && (m->buttons() & Qt::LeftButton))
+                move(m->globalPosition().toPoint() - *captionGrab_);
+            else if (e->type() == QEvent::MouseButtonRelease)
+                captionGrab_.reset();
+            e->accept();
+            return true;
+        }
+    }
+    if (e->type() == QEvent::LayoutRequest || e->type() == QEvent::Resize) {
+        const bool done = QToolBar::event(e);
+        BelowCaption();
+        return done;
+    }
     if (e->type() == QEvent::MouseButtonDblClick &&
         static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
         // After the click is over: floating rebuilds the bar's native window.

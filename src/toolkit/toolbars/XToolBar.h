@@ -88,8 +88,12 @@ public:
     static void RestorePositions(const QList<TXToolBar*>& bars);
     static void SavePositions(const QList<TXToolBar*>& bars);
 
+    // Floating: the strip at the top that shows the caption and moves the bar; empty docked.
+    QRect CaptionRect() const;
+
 protected:
     bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -107,6 +111,9 @@ private:
     void CheckPlace();
     void ToggleFloat();
     void KeepFloatFrame();
+    void UpdateCaption();
+    void BelowCaption();
+    QFont CaptionFont() const;
     TDocks* DocksOf(int qtArea) const;
 
     QString hint_;
@@ -116,6 +123,8 @@ private:
     bool reportedFloating_ = false;
     bool pendingShow_ = false;
     QRect floatFrame_; // the frame a float asked for, until the bar has shown there
+    int captionHeight_ = 0;
+    std::optional<QPoint> captionGrab_; // where the caption was taken, while moved by hand
 };
 
 } // namespace snap
