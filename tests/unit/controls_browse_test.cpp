@@ -1,8 +1,8 @@
 // The folder browser: where it starts, what it reports, what a run leaves in Selection.
 
+#include "support/TestSupport.h"
 #include "toolkit/controls/BrowseDr.h"
 #include "toolkit/controls/Spin.h"
-#include "support/TestSupport.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -46,14 +46,31 @@ struct TBrowseFixture : ::testing::Test {
         };
     }
 
-    // Waits until the folder's entries have been read in the background.
-    static void WaitLoaded(snap::TBrowseDirectoryForm* form, const QString& path)
+    static QStringList Rows(QFileSystemModel* m, const QModelIndex& parent)
+    {
+        QStringList names;
+        for (int r = 0; r < m->rowCount(parent); ++r)
+            names << m->fileName(m->index(r, 0, parent));
+        return names;
+    }
+
+    // Waits until every subfolder of path has been read in the background and the rows are in
+    // their final order: they arrive in directory order and are sorted a moment later, so a
+    // first row (or all of them) is not yet what a user sees.
+    static bool Loaded(snap::TBrowseDirectoryForm* form, const QString& path)
     {
         QFileSystemModel* m = form->Model();
         const QModelIndex index = m->index(path);
         if (m->canFetchMore(index))
             m->fetchMore(index);
-        QTRY_VERIFY_WITH_TIMEOUT(!m->canFetchMore(index) && m->rowCount(index) > 0, 5000);
+        const QStringList onDisk = QDir(path).entryList(QDir::AllDirs | QDir::NoDotAndDotDot,
+                                                        QDir::Name | QDir::IgnoreCase);
+        if (QTest::qWaitFor([&] { return Rows(m, index) == onDisk; }, 20000))
+            return true;
+        ADD_FAILURE() << "not loaded: " << qPrintable(path) << " shows "
+                      << qPrintable(Rows(m, index).join(',')) << ", on disk "
+                      << qPrintable(onDisk.join(','));
+        return false;
     }
 };
 
@@ -69,11 +86,12 @@ TEST_F(TBrowseFixture, StartsAtItsSelectionSelectedExpandedAndInView)
     EXPECT_TRUE(form->Tree()->isExpanded(form->Model()->index(Base)));
 
     form->show();
-    WaitLoaded(form, Base);
+    ASSERT_TRUE(Loaded(form, Base));
     QTreeView* tree = form->Tree();
     // rows keep arriving in the background; the start folder must end up in view
-    QTRY_VERIFY_WITH_TIMEOUT(
-        tree->viewport()->rect().contains(tree->visualRect(tree->currentIndex())), 5000);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return tree->viewport()->rect().contains(tree->visualRect(tree->currentIndex())); },
+        20000));
     Dlg.Finish(false);
 }
 
@@ -81,14 +99,9 @@ TEST_F(TBrowseFixture, ShowsFoldersOnly)
 {
     Dlg.SetSelection(Base + "/zz");
     auto* form = Dlg.Open();
-    WaitLoaded(form, Base + "/zz");
-    QFileSystemModel* m = form->Model();
-    const QModelIndex zz = m->index(Base + "/zz");
-    QStringList names;
-    for (int r = 0; r < m->rowCount(zz); ++r)
-        names << m->fileName(m->index(r, 0, zz));
-    names.sort();
-    EXPECT_EQ(names, (QStringList{"Images", "Shots"}));
+    ASSERT_TRUE(Loaded(form, Base + "/zz"));
+    EXPECT_EQ(Rows(form->Model(), form->Model()->index(Base + "/zz")),
+              (QStringList{"Images", "Shots"}));
     Dlg.Finish(false);
 }
 
@@ -97,7 +110,7 @@ TEST_F(TBrowseFixture, ReportsEveryMoveAndConfirmedRunKeepsTheChoice)
     Dlg.SetSelection(Base + "/zz");
     auto* form = Dlg.Open();
     form->show();
-    WaitLoaded(form, Base + "/zz");
+    ASSERT_TRUE(Loaded(form, Base + "/zz"));
     QTreeView* tree = form->Tree();
     tree->setCurrentIndex(form->Model()->index(Base + "/zz/Images"));
     QTest::keyClick(tree, Qt::Key_Down); // the next folder: Shots
@@ -228,8 +241,8 @@ TEST_F(TBrowseFixture, Screenshot)
     Dlg.SetSelection(Base + "/zz/Images");
     auto* form = Dlg.Open();
     form->show();
-    WaitLoaded(form, Base + "/zz");
-    WaitLoaded(form, Base);
+    ASSERT_TRUE(Loaded(form, Base + "/zz"));
+    ASSERT_TRUE(Loaded(form, Base));
     snaptest::Pump();
     ASSERT_TRUE(form->grab().save(QString::fromLocal8Bit(out)));
     Dlg.Finish(false);
