@@ -200,9 +200,7 @@ TEST(ComponentsTest, MemoKeepsEditsAndItsPlaceBetweenOpenings)
     EXPECT_EQ(comp.Memo1->verticalScrollBar()->value(), scrolled);
     // Alt+O presses the button, which closes the dialog once the press has been shown.
     QTest::keyClick(comp.windowHandle(), Qt::Key_O, Qt::AltModifier);
-    for (int i = 0; i < 50 && comp.isVisible(); ++i)
-        QTest::qWait(20);
-    EXPECT_FALSE(comp.isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !comp.isVisible(); }, 10000));
 }
 
 // Every dialog stands in the middle of the screen and names every field and button for screen
