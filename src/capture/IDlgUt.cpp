@@ -1,4 +1,5 @@
 #include "capture/IDlgUt.h"
+#include "toolkit/forms/Centre.h"
 
 #include "toolkit/help/HelpContext.h"
 
@@ -114,11 +115,8 @@ TInfoDlg::TInfoDlg(QWidget* parent) : QDialog(parent)
 void TInfoDlg::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        CentreFrame(this, screen->availableGeometry());
 }
 
 } // namespace snap

@@ -1,4 +1,5 @@
 #include "dialogs/About.h"
+#include "toolkit/forms/Centre.h"
 
 #include "toolkit/help/HelpContext.h"
 
@@ -219,11 +220,8 @@ void TAboutBox1::changeEvent(QEvent* event)
 void TAboutBox1::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        CentreFrame(this, screen->availableGeometry());
     // Each showing has fresh figures, also where showing does not activate (no window manager
     // yet, or a window that kept the activation while hidden); the activation that follows a
     // showing need not read them again.

@@ -1,4 +1,5 @@
 #include "dialogs/CompDlg.h"
+#include "toolkit/forms/Centre.h"
 
 #include "toolkit/help/HelpContext.h"
 
@@ -136,11 +137,8 @@ void TComp::BitBtn1Click()
 void TComp::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        CentreFrame(this, screen->availableGeometry());
 }
 
 } // namespace snap

@@ -1,4 +1,5 @@
 #include "dialogs/Showcfg.h"
+#include "toolkit/forms/Centre.h"
 
 #include "dialogs/ProgramOptions.h"
 #include "toolkit/controls/BrowseDr.h"
@@ -234,11 +235,8 @@ void TViewModifyDlg::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     OKBtn->setFocus();
-    if (const QScreen* s = QGuiApplication::primaryScreen()) {
-        const QRect g = s->geometry();
-        move(g.x() + (g.width() - frameGeometry().width()) / 2,
-             g.y() + (g.height() - frameGeometry().height()) / 2);
-    }
+    if (const QScreen* s = QGuiApplication::primaryScreen())
+        CentreFrame(this, s->geometry());
 }
 
 void TViewModifyDlg::Step(std::int32_t by)

@@ -1,6 +1,7 @@
 // Creation, activation, closing, settings, command state and hints of the main window.
 
 #include "shell/Main.h"
+#include "toolkit/forms/Centre.h"
 #include "toolkit/help/HelpContext.h"
 
 #include "dialogs/ProgramOptions.h"
@@ -258,10 +259,8 @@ void TMainForm::showEvent(QShowEvent* e)
         if (!activatedOnce_)
             Application->Guard([this] { FormActivate(); });
     });
-    if (const QScreen* s = QGuiApplication::primaryScreen()) {
-        const QRect g = s->geometry();
-        move(g.x() + (g.width() - width()) / 2, g.y() + (g.height() - height()) / 2);
-    }
+    if (const QScreen* s = QGuiApplication::primaryScreen())
+        CentreFrame(this, s->geometry());
 }
 
 void TMainForm::closeEvent(QCloseEvent* e)
@@ -369,7 +368,7 @@ void TMainForm::CreateImageWindow(const QString& caption)
 
 void TMainForm::Centre()
 {
-    move((Screen->Width() - width()) / 2, (Screen->Height() - height()) / 2);
+    CentreFrame(this, QRect(0, 0, Screen->Width(), Screen->Height()));
 }
 
 bool TMainForm::RulersChecked() const

@@ -147,7 +147,9 @@ TEST_F(CaptureTest, AreaCaptureGrabsTheDraggedRectangleAfterTheOverlay)
     EXPECT_EQ(Info(info->edHeight), "100");
     EXPECT_EQ(Info(info->edWidth), "200");
     EXPECT_EQ(child->Image1->toolTip(), "Height: 100 pixels  Width: 200 pixels");
-    EXPECT_EQ(form->pos(), QPoint((1024 - form->width()) / 2, (768 - form->height()) / 2));
+    // Centred by its outer frame.
+    const QRect frame = form->frameGeometry();
+    EXPECT_EQ(frame.topLeft(), QPoint((1024 - frame.width()) / 2, (768 - frame.height()) / 2));
     EXPECT_TRUE(form->isVisible());
 }
 

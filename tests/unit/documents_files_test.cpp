@@ -101,8 +101,9 @@ TEST_F(FilesTest, OpenAsksWithTheDialogsSettingsAndSizesTheWindow)
     const int m = child->Panel2->width();
     EXPECT_EQ(child->size(), QSize(100 + m, 50 + child->Panel1->height()));
     EXPECT_EQ(child->Image1->toolTip(), "Height: 50 pixels  Width: 100 pixels");
-    EXPECT_EQ(form->pos(), QPoint((Screen->Width() - form->width()) / 2,
-                                  (Screen->Height() - form->height()) / 2));
+    const QRect frame = form->frameGeometry(); // centred by its outer frame
+    EXPECT_EQ(frame.topLeft(), QPoint((Screen->Width() - frame.width()) / 2,
+                                      (Screen->Height() - frame.height()) / 2));
     ASSERT_NE(BitmapOf(child), nullptr);
     EXPECT_EQ(BitmapOf(child)->Image().convertToFormat(QImage::Format_RGB32), Pattern(100, 50));
     EXPECT_EQ(form->ImageCount, 0);

@@ -179,3 +179,70 @@ TEST_F(CaptureX11, DesktopCaptureFromTheHotKeyMatchesTheScreen)
     ASSERT_EQ(img.size(), QSize(Screen->Width(), Screen->Height()));
     EXPECT_EQ(WrongPixels(img.copy(0, 0, 600, 400), {0, 0}), 0);
 }
+
+namespace {
+
+// A window's outer frame as the server has it: the window-manager frame around the client
+// (the top-level window that holds it), title bar and borders included.
+QRect OuterFrame(xcb_window_t w)
+{
+    x11test::TOtherClient x;
+    xcb_connection_t* c = x.Connection();
+    for (;;) {
+        auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr);
+        if (!tree)
+            return {};
+        const xcb_window_t parent = tree->parent;
+        std::free(tree);
+        if (parent == x.Root() || parent == XCB_NONE)
+            break;
+        w = parent;
+    }
+    auto* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
+    if (!g)
+        return {};
+    const QRect r(g->x, g->y, g->width + 2 * g->border_width, g->height + 2 * g->border_width);
+    std::free(g);
+    return r;
+}
+
+// How far a window's outer frame stands from the centre of the screen.
+QPoint OffCentre(const QRect& frame, const QSize& screen)
+{
+    return QPoint(frame.left() - (screen.width() - frame.width()) / 2,
+                  frame.top() - (screen.height() - frame.height()) / 2);
+}
+
+} // namespace
+
+TEST_F(CaptureX11, AfterAnAreaCaptureTheMainWindowsFrameStandsCentred)
+{
+    TPattern pattern;
+    const QSize screen = pattern.Other().ScreenSize();
+    ASSERT_TRUE(HotKey("F8", [] {
+        Xdo({"mousemove", "150", "120", "mousedown", "1"});
+        Xdo({"mousemove", "250", "170"});
+        x11test::Settle(100);
+        Xdo({"mouseup", "1"});
+    }));
+    x11test::Settle(500);
+    const QRect frame = OuterFrame(form->winId());
+    ASSERT_GT(frame.height(), form->height()) << "no window-manager frame to centre";
+    const QPoint off = OffCentre(frame, screen);
+    EXPECT_LE(std::abs(off.x()), 1) << "frame at " << frame.x() << "," << frame.y();
+    EXPECT_LE(std::abs(off.y()), 1) << "frame at " << frame.x() << "," << frame.y();
+}
+
+TEST_F(CaptureX11, ADialogCentredOnTheScreenCentresItsFrame)
+{
+    const QSize screen = x11test::TOtherClient().ScreenSize();
+    info->show();
+    ASSERT_TRUE(x11test::WaitUntil([&] { return x11test::IsManaged(info.get()); }));
+    x11test::Settle(500);
+    const QRect frame = OuterFrame(info->winId());
+    ASSERT_GT(frame.height(), info->height()) << "no window-manager frame to centre";
+    const QPoint off = OffCentre(frame, screen);
+    EXPECT_LE(std::abs(off.x()), 1) << "frame at " << frame.x() << "," << frame.y();
+    EXPECT_LE(std::abs(off.y()), 1) << "frame at " << frame.x() << "," << frame.y();
+    info->hide();
+}
