@@ -110,7 +110,8 @@ void TGdiPlayer::TextOut(const QPointF& ref, const QString& textIn, int options,
         Fill(out, QBrush(s.bkColor));
     }
     ApplyRop(TRop::Copy);
-    const double em = run.font.pixelSize() * LinearScale(run.transform);
+    // The run's box in text space (an em above the baseline and one below), in output space.
+    const double em = run.font.pixelSize();
     if (!ChargeArea(run.transform.mapRect(QRectF(run.x, -em, width, 2 * em)), KGlyphCost,
                     static_cast<std::uint64_t>(text.size()) * KPointCost)) {
         s.clip = savedClip;
