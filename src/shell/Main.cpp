@@ -1,6 +1,7 @@
 // Creation, activation, closing, settings, command state and hints of the main window.
 
 #include "shell/Main.h"
+#include "shell/MainCaptureHost.h"
 #include "toolkit/forms/Centre.h"
 #include "toolkit/help/HelpContext.h"
 
@@ -87,6 +88,7 @@ TMainForm::TMainForm(TPlatformServices services, QWidget* parent)
 
     Screen->SetMainForm(this);
     CreateComponents();
+    CreateCaptureController();
     menuBar()->setAccessibleName(QStringLiteral("Menu bar"));
     ClientArea->setAccessibleName(QStringLiteral("Image windows"));
     // A closed window hands the activation back to the one active before it, not the oldest.
@@ -111,24 +113,22 @@ void TMainForm::FormCreate()
 {
     CaptureDelay(2000);
 
-    for (int key : {Qt::Key_F7, Qt::Key_F8, Qt::Key_F9, Qt::Key_F10})
-        SysHotKey1->AddHotKey(key);
+    for (const TCaptureCommand& c : kCaptureCommands)
+        SysHotKey1->AddHotKey(c.HotKey);
 
     TaskbarMenu->InsertMenu(5, 901, QString());
     TaskbarMenu->InsertMenu(6, 1000, QStringLiteral("&Always On Top"));
     TaskbarMenu->InsertMenu(7, 901, QString());
-    TaskbarMenu->InsertMenu(8, 1001, QStringLiteral("Capture &Desktop"));
-    TaskbarMenu->InsertMenu(9, 1002, QStringLiteral("Capture &Rectangle"));
-    TaskbarMenu->InsertMenu(10, 1003, QStringLiteral("Capture &Object"));
-    TaskbarMenu->InsertMenu(11, 1004, QStringLiteral("Capture &Icon"));
+    int at = 8;
+    for (const TCaptureCommand& c : kCaptureCommands)
+        TaskbarMenu->InsertMenu(at++, c.SystemCommand, QString::fromLatin1(c.SystemMenuText));
 
     SystemMenu->InsertMenu(6, 1000, QStringLiteral("&Always On Top"));
     SystemMenu->InsertMenu(7, 901, QString());
-    SystemMenu->InsertMenu(8, 1001, QStringLiteral("Capture &Desktop"));
-    SystemMenu->InsertMenu(9, 1002, QStringLiteral("Capture &Rectangle"));
-    SystemMenu->InsertMenu(10, 1003, QStringLiteral("Capture &Object"));
-    SystemMenu->InsertMenu(11, 1004, QStringLiteral("Capture &Icon"));
-    SystemMenu->InsertMenu(12, 901, QString());
+    at = 8;
+    for (const TCaptureCommand& c : kCaptureCommands)
+        SystemMenu->InsertMenu(at++, c.SystemCommand, QString::fromLatin1(c.SystemMenuText));
+    SystemMenu->InsertMenu(at, 901, QString());
 
     Application->OnMessage = [this](TMessage& msg, bool& handled) {
         wmHandleMessages(msg, handled);
@@ -208,15 +208,7 @@ void TMainForm::SaveSettings()
 
 void TMainForm::CaptureDelay(std::int32_t milliseconds)
 {
-    const std::uint32_t start = Application->GetTickCount();
-    for (;;) {
-        Application->ProcessMessages();
-        // Unsigned difference: the wrap of the tick count does not disturb the wait.
-        const std::uint32_t elapsed = Application->GetTickCount() - start;
-        if (static_cast<std::int64_t>(elapsed) >= milliseconds)
-            return;
-        Application->Clock().WaitForEvents(static_cast<std::uint32_t>(milliseconds) - elapsed);
-    }
+    TCaptureController::Delay(Application->Clock(), milliseconds);
 }
 
 void TMainForm::UpdateMenuItems()

@@ -20,8 +20,10 @@ class QToolButton;
 
 namespace snap {
 
+class ISelectionOverlays;
 class TAboutBox1;
 class TBitmap;
+class TCaptureController;
 class TComp;
 class TDocks;
 class TFileDialog;
@@ -158,26 +160,15 @@ private:
     void ToolBars1Click();
     void Rulers1Click();
 
-    // Image menu, hot keys and roll-up (MainCapture.cpp).
-    void Desktop1Click();
-    void Area1Click();
-    void CaptureWindowClick();
-    void CaptureIcon1Click();
-    void CaptureSelectedArea();
-    void CaptureSelectedIcon();
-    template <class TOverlay> void CaptureSelected();
+    // The captures, hot keys and roll-up (MainCapture.cpp): wiring to the capture controller.
+    class TCaptureHost;
+    void CreateCaptureController();
+    void Capture(TCaptureKind kind);
     void SysHotKey1HotKey(int index);
     void WinRoller1Roller(int state);
-    // The steps the captures share.
-    void Hide(std::int32_t firstWait);
-    void NumberAndName();
-    void NameCapture();
-    void NewWindow();
-    void Fill(std::unique_ptr<TBitmap> bitmap);
-    void Report();
-    void BadSelection();
-    bool Rolled() const;
-    bool capturing_ = false;
+    std::unique_ptr<TCaptureHost> captureHost_;
+    std::unique_ptr<ISelectionOverlays> overlays_;
+    std::unique_ptr<TCaptureController> capture_;
 
     // Window menu (MainWindows.cpp).
     void WindowCascadeItemClick();

@@ -1,6 +1,8 @@
 // Building the main window's menus, toolbars, status bar and system menus.
 
 #include "shell/Main.h"
+
+#include "capture/CaptureController.h"
 #include "toolkit/help/HelpContext.h"
 
 #include "resources/Glyphs.h"
@@ -233,14 +235,12 @@ void TMainForm::CreateToolBars()
            &TMainForm::PasteItemClick, false, 28}}},
         {"XToolBar3",
          "Capture",
-         {{"SpeedButton1", "Capture desktop|Capture the entire screen", &TMainForm::Desktop1Click,
+         {{"SpeedButton1", "Capture desktop|Capture the entire screen", nullptr, true, 28},
+          {"SpeedButton2", "Capture rectangle|Capture a rectangular area of the screen", nullptr,
            true, 28},
-          {"SpeedButton2", "Capture rectangle|Capture a rectangular area of the screen",
-           &TMainForm::Area1Click, true, 28},
           {"SpeedButton3", "Capture window or control|Capture a selected window or control",
-           &TMainForm::CaptureWindowClick, true, 28},
-          {"SpeedButton33", "Capture Icon|Capture icon size image", &TMainForm::CaptureIcon1Click,
-           true, 28}}},
+           nullptr, true, 28},
+          {"SpeedButton33", "Capture Icon|Capture icon size image", nullptr, true, 28}}},
         {"XToolBar4",
          "Windows",
          {{"SpeedButton15", "Cascade|Cascade windows", &TMainForm::WindowCascadeItemClick, true,
@@ -291,12 +291,19 @@ void TMainForm::CreateToolBars()
             QToolButton* button =
                 bar->AddButton(name, QString::fromLatin1(b.hint), Glyph(name), b.width);
             button->setEnabled(b.enabled);
-            const Handler handler = b.handler;
-            connect(button, &QToolButton::clicked, this, [this, handler] { Run(this, handler); });
+            if (const Handler handler = b.handler)
+                connect(button, &QToolButton::clicked, this,
+                        [this, handler] { Run(this, handler); });
         }
         bar->Dock(Docks1);
         *bars[i] = bar;
         ++i;
+    }
+    // The capture buttons run their capture, as the table of captures says.
+    for (const TCaptureCommand& c : kCaptureCommands) {
+        const TCaptureKind kind = c.Kind;
+        connect(Button(c.Button), &QToolButton::clicked, this,
+                [this, kind] { Application->Guard([this, kind] { Capture(kind); }); });
     }
     XToolBar1->OnDockChanged = [this] { XToolBar1DockChanged(); };
     XToolBar2->OnDockChanged = [this] { XToolBar2DockChanged(); };
@@ -372,10 +379,6 @@ void TMainForm::WireCommands()
         {"ShowConfig1", &TMainForm::ShowConfig1Click},
         {"ToolBars1", &TMainForm::ToolBars1Click},
         {"Rulers1", &TMainForm::Rulers1Click},
-        {"Desktop1", &TMainForm::Desktop1Click},
-        {"Area1", &TMainForm::Area1Click},
-        {"CaptureWindoworControl1", &TMainForm::CaptureWindowClick},
-        {"CaptureIcon1", &TMainForm::CaptureIcon1Click},
         {"WindowCascadeItem", &TMainForm::WindowCascadeItemClick},
         {"TileHorzontallyItem", &TMainForm::TileHorzontallyItemClick},
         {"TileVerticallyItem", &TMainForm::TileVerticallyItemClick},
@@ -396,6 +399,11 @@ void TMainForm::WireCommands()
                 action->setChecked(!action->isChecked());
             Run(this, handler);
         });
+    }
+    for (const TCaptureCommand& c : kCaptureCommands) {
+        const TCaptureKind kind = c.Kind;
+        connect(Item(c.MenuItem), &QAction::triggered, this,
+                [this, kind] { Application->Guard([this, kind] { Capture(kind); }); });
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include "shell/Main.h"
 
+#include "capture/CaptureController.h"
+
 #include "toolkit/forms/Forms.h"
 #include "toolkit/forms/SystemMenu.h"
 
@@ -12,25 +14,10 @@ void TMainForm::wmHandleMessages(TMessage& msg, bool& handled)
     Q_UNUSED(handled); // never set: the window sees the message as usual
     if (msg.Msg != WM_SYSCOMMAND)
         return;
-    switch (msg.WParam) {
-    case 1000:
+    if (msg.WParam == 1000)
         ToggleOnTop();
-        break;
-    case 1001:
-        Desktop1Click();
-        break;
-    case 1002:
-        Area1Click();
-        break;
-    case 1003:
-        CaptureWindowClick();
-        break;
-    case 1004:
-        CaptureIcon1Click();
-        break;
-    default:
-        break;
-    }
+    else if (const TCaptureCommand* c = CaptureForSystemCommand(static_cast<int>(msg.WParam)))
+        Capture(c->Kind);
 }
 
 void TMainForm::ToggleOnTop()

@@ -1,0 +1,253 @@
+#include "capture/CaptureController.h"
+
+#include "capture/IDlgUt.h"
+#include "capture/capture2.h"
+#include "capture/capture3.h"
+#include "capture/capture4.h"
+#include "toolkit/core/Exceptions.h"
+#include "toolkit/core/SafeMath.h"
+#include "toolkit/forms/Dialogs.h"
+#include "toolkit/forms/Forms.h"
+
+#include <QCoreApplication>
+#include <exception>
+
+namespace snap {
+
+const TCaptureCommand* CaptureForHotKey(int index)
+{
+    for (const TCaptureCommand& c : kCaptureCommands)
+        if (c.HotKeyIndex == index)
+            return &c;
+    return nullptr;
+}
+
+const TCaptureCommand* CaptureForSystemCommand(int command)
+{
+    for (const TCaptureCommand& c : kCaptureCommands)
+        if (c.SystemCommand == command)
+            return &c;
+    return nullptr;
+}
+
+namespace {
+
+class TScreenOverlays : public ISelectionOverlays {
+public:
+    explicit TScreenOverlays(std::shared_ptr<IScreenReader> screen) : screen_(std::move(screen)) {}
+    std::optional<TRect> SelectArea() override { return Select<TForm2>(); }
+    std::optional<TRect> SelectIcon() override { return Select<TForm4>(); }
+    bool PickWindow() override
+    {
+        TForm3 overlay(*screen_);
+        return overlay.ShowModal() == mrOk;
+    }
+
+private:
+    template <class TOverlay> std::optional<TRect> Select()
+    {
+        TOverlay overlay(*screen_);
+        if (overlay.ShowModal() != mrOk)
+            return std::nullopt;
+        return overlay.SelectionRect;
+    }
+    std::shared_ptr<IScreenReader> screen_;
+};
+
+// Refuses a capture started while another one is still running (a hot key during a wait):
+// they would share the new window, the name and the counter.
+// A capture that fails brings the program back before its error is shown, rather than leave
+// it off the screen with no window to return to.
+class TRunGuard {
+public:
+    TRunGuard(bool& busy, ICaptureHost& host) : busy_(busy), host_(host), entered_(!busy)
+    {
+        busy_ = true;
+    }
+    ~TRunGuard()
+    {
+        if (!entered_)
+            return;
+        busy_ = false;
+        if (std::uncaught_exceptions() > 0)
+            host_.ComeBack();
+    }
+    TRunGuard(const TRunGuard&) = delete;
+    TRunGuard& operator=(const TRunGuard&) = delete;
+    bool Entered() const { return entered_; }
+
+private:
+    bool& busy_;
+    ICaptureHost& host_;
+    bool entered_;
+};
+
+} // namespace
+
+std::unique_ptr<ISelectionOverlays> MakeScreenOverlays(std::shared_ptr<IScreenReader> screen)
+{
+    return std::make_unique<TScreenOverlays>(std::move(screen));
+}
+
+TCaptureController::TCaptureController(const TPlatformServices& services, IClock& clock,
+                                       ICaptureHost& host, ICaptureReport& report,
+                                       ISelectionOverlays& overlays, TCaptureState state)
+    : capabilities_(services.Capabilities), screen_(services.Screen), locator_(services.Locator),
+      clock_(clock), host_(host), report_(report), overlays_(overlays), state_(state)
+{}
+
+void TCaptureController::Delay(IClock& clock, std::int32_t ms)
+{
+    const std::uint32_t start = clock.Tick();
+    for (;;) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        // Unsigned difference: the wrap of the tick count does not disturb the wait.
+        const std::uint32_t elapsed = clock.Tick() - start;
+        if (static_cast<std::int64_t>(elapsed) >= ms)
+            return;
+        clock.WaitForEvents(static_cast<std::uint32_t>(ms) - elapsed);
+    }
+}
+
+void TCaptureController::Run(TCaptureKind kind)
+{
+    TRunGuard guard(running_, host_);
+    if (!guard.Entered())
+        return;
+    // Refused before the program hides, takes a number or makes a window: nothing is left
+    // behind.
+    if (!capabilities_.CanCapture(kind))
+        throw Exception(capabilities_.Refusal(kind));
+    switch (kind) {
+    case TCaptureKind::Desktop:
+        Desktop();
+        break;
+    case TCaptureKind::Area:
+        Area(false);
+        break;
+    case TCaptureKind::Window:
+        Window();
+        break;
+    case TCaptureKind::Icon:
+        Area(true);
+        break;
+    }
+}
+
+void TCaptureController::NumberAndName(bool count)
+{
+    if (count)
+        state_.ImageCount = CheckedAdd(state_.ImageCount, 1);
+    state_.CurrentImageName =
+        state_.FileDirectory + QStringLiteral("/Capture ") + QString::number(state_.ImageCount);
+}
+
+void TCaptureController::Report(std::optional<QSize> size, bool sizeHint)
+{
+    // A window closed by this command still stands until the command returns; one already
+    // gone reports nothing.
+    const bool window = host_.HasWindow();
+    const QSize s = size ? *size : (window ? host_.ImageSize() : QSize(0, 0));
+    report_.PictureSize(s.width(), s.height());
+    if (window && sizeHint)
+        host_.SetSizeHint();
+}
+
+void TCaptureController::ComeBackUnlessRolled()
+{
+    if (!host_.Rolled())
+        host_.ComeBack();
+}
+
+void TCaptureController::Desktop()
+{
+    state_.ImageCount = CheckedAdd(state_.ImageCount, 1);
+    const bool rolled = host_.Rolled();
+    if (!rolled) {
+        host_.LeaveScreen();
+        Delay(clock_, state_.DelayTime / 2);
+    }
+    NumberAndName(false);
+    // Read before the window is made: a screen that cannot be read leaves no empty window.
+    std::unique_ptr<TBitmap> bitmap = GrabDesktop(*screen_);
+    host_.NewWindow(state_.CurrentImageName);
+    if (host_.HasWindow()) {
+        host_.Fill(std::move(bitmap));
+        host_.RangeToPicture();
+    }
+    Report(std::nullopt, true);
+    host_.ComeBack();
+}
+
+// Area and icon: the window first, then the overlay; on a good rectangle the grab from the
+// live screen after the second wait.
+void TCaptureController::Area(bool icon)
+{
+    if (!host_.Rolled()) {
+        host_.LeaveScreen();
+        Delay(clock_, state_.DelayTime / 2);
+    }
+    NumberAndName(true);
+    host_.NewWindow(state_.CurrentImageName);
+    try {
+        const std::optional<TRect> r = icon ? overlays_.SelectIcon() : overlays_.SelectArea();
+        if (r && r->Right > r->Left && r->Bottom > r->Top) {
+            Delay(clock_, state_.DelayTime / 2);
+            auto bitmap = GrabScreenRect(*screen_, r->Left, r->Top, r->Right, r->Bottom);
+            if (host_.HasWindow())
+                host_.Fill(std::move(bitmap));
+        } else if (r) {
+            host_.BadSelection();
+            // The empty window made for this capture goes through its close question.
+            host_.CloseWindow();
+        }
+    } catch (...) {
+        // A screen that cannot be read takes this capture's window with it: the window is
+        // still empty, so nothing is lost and nothing is left behind.
+        host_.DropEmptyWindow();
+        throw;
+    }
+    host_.Centre();
+    if (host_.HasWindow())
+        host_.FitToPicture();
+    // The icon size is reported as such, whatever was captured.
+    Report(icon ? std::optional<QSize>(QSize(32, 32)) : std::nullopt, true);
+    ComeBackUnlessRolled();
+}
+
+void TCaptureController::Window()
+{
+    if (!host_.Rolled()) {
+        host_.LeaveScreen();
+        Delay(clock_, state_.DelayTime);
+    }
+    NumberAndName(true);
+    bool created = false;
+    // The information fields and the restore happen also when the grab fails; the error then
+    // goes on to the standard box.
+    auto finish = [&] {
+        if (created)
+            Report(std::nullopt, false);
+        ComeBackUnlessRolled();
+    };
+    try {
+        if (overlays_.PickWindow()) {
+            host_.NewWindow(state_.CurrentImageName);
+            created = true;
+            Delay(clock_, state_.DelayTime);
+            const std::uintptr_t window = locator_->WindowFromPoint(locator_->CursorPos());
+            auto bitmap = GrabWindow(*screen_, *locator_, window);
+            if (host_.HasWindow()) {
+                host_.Fill(std::move(bitmap));
+                host_.FitToPicture();
+                host_.SetSizeHint();
+            }
+        }
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+}
+
+} // namespace snap

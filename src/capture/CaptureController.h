@@ -1,0 +1,137 @@
+#pragma once
+
+// The four captures: one table of how each is started, and one controller that runs them over
+// the platform services, a clock, the program's window (the host) and the size report.
+
+#include "capture/Selection.h"
+#include "formats/graphics/Bitmap.h"
+#include "platform/services/PlatformServices.h"
+
+#include <QSize>
+#include <QString>
+#include <Qt>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+namespace snap {
+
+class IClock;
+
+// How a capture is started: Image menu item, toolbar button, hot key (its index and key) and
+// the command number and text of its entry in the system menus.
+struct TCaptureCommand {
+    TCaptureKind Kind;
+    const char* MenuItem;
+    const char* Button;
+    int HotKeyIndex;
+    int HotKey; // a Qt::Key
+    int SystemCommand;
+    const char* SystemMenuText;
+};
+
+inline constexpr TCaptureCommand kCaptureCommands[] = {
+    {TCaptureKind::Desktop, "Desktop1", "SpeedButton1", 0, Qt::Key_F7, 1001, "Capture &Desktop"},
+    {TCaptureKind::Area, "Area1", "SpeedButton2", 1, Qt::Key_F8, 1002, "Capture &Rectangle"},
+    {TCaptureKind::Window, "CaptureWindoworControl1", "SpeedButton3", 2, Qt::Key_F9, 1003,
+     "Capture &Object"},
+    {TCaptureKind::Icon, "CaptureIcon1", "SpeedButton33", 3, Qt::Key_F10, 1004, "Capture &Icon"},
+};
+
+// The capture started by a hot key or a system command; none for any other number.
+const TCaptureCommand* CaptureForHotKey(int index);
+const TCaptureCommand* CaptureForSystemCommand(int command);
+
+// The program's side: the image window a capture makes and fills, and how the program leaves
+// the screen and comes back.
+class ICaptureHost {
+public:
+    virtual ~ICaptureHost() = default;
+    // Rolled up to its caption, the program stays on the screen during a capture.
+    virtual bool Rolled() = 0;
+    virtual void LeaveScreen() = 0;
+    virtual void ComeBack() = 0;
+    // A new, empty image window captioned name: the capture's window from now on.
+    virtual void NewWindow(const QString& name) = 0;
+    // The capture's window, while it stands (the user may close it during a wait).
+    virtual bool HasWindow() = 0;
+    virtual void Fill(std::unique_ptr<TBitmap> bitmap) = 0;
+    // The window sized to the picture: all of it (desktop) or fitted to the client area.
+    virtual void RangeToPicture() = 0;
+    virtual void FitToPicture() = 0;
+    virtual void SetSizeHint() = 0;
+    virtual QSize ImageSize() = 0;
+    // The program's window in the middle of the screen.
+    virtual void Centre() = 0;
+    // Closes the empty window through its close question (a bad selection).
+    virtual void CloseWindow() = 0;
+    // Removes the window if it is still empty (a screen that could not be read).
+    virtual void DropEmptyWindow() = 0;
+    // Tells the user a selection was empty.
+    virtual void BadSelection() = 0;
+};
+
+// Where the size of a new picture is shown (the information fields).
+class ICaptureReport {
+public:
+    virtual ~ICaptureReport() = default;
+    virtual void PictureSize(int width, int height) = 0;
+};
+
+// The overlays on which the user picks what to capture; each one is made afresh, so its frozen
+// copy of the screen is taken when it is asked for.
+class ISelectionOverlays {
+public:
+    virtual ~ISelectionOverlays() = default;
+    // The rectangle dragged on the area overlay; none when it was cancelled.
+    virtual std::optional<TRect> SelectArea() = 0;
+    // The square placed on the icon overlay; none when it was cancelled.
+    virtual std::optional<TRect> SelectIcon() = 0;
+    // True once the user released a button over the window to capture.
+    virtual bool PickWindow() = 0;
+};
+
+// The overlays of the program, over the screen they freeze.
+std::unique_ptr<ISelectionOverlays> MakeScreenOverlays(std::shared_ptr<IScreenReader> screen);
+
+// What the captures share with the rest of the program.
+struct TCaptureState {
+    std::int32_t& DelayTime;
+    std::int32_t& ImageCount;
+    QString& FileDirectory;
+    QString& CurrentImageName;
+};
+
+class TCaptureController {
+public:
+    TCaptureController(const TPlatformServices& services, IClock& clock, ICaptureHost& host,
+                       ICaptureReport& report, ISelectionOverlays& overlays, TCaptureState state);
+
+    // Runs one capture. A capture this session cannot do is refused with its reason (an
+    // Exception) before anything changes; one started while another runs is ignored.
+    void Run(TCaptureKind kind);
+    bool Running() const { return running_; }
+
+    // Waits ms on clock, processing messages at least once.
+    static void Delay(IClock& clock, std::int32_t ms);
+
+private:
+    void Desktop();
+    void Area(bool icon);
+    void Window();
+    void NumberAndName(bool count);
+    void Report(std::optional<QSize> size, bool sizeHint);
+    void ComeBackUnlessRolled();
+
+    TCapabilities capabilities_;
+    std::shared_ptr<IScreenReader> screen_;
+    std::shared_ptr<IWindowLocator> locator_;
+    IClock& clock_;
+    ICaptureHost& host_;
+    ICaptureReport& report_;
+    ISelectionOverlays& overlays_;
+    TCaptureState state_;
+    bool running_ = false;
+};
+
+} // namespace snap
