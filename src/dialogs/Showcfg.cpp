@@ -291,18 +291,13 @@ void TViewModifyDlg::CheckBox1Click()
 
 bool EditConfiguration(TViewModifyDlg& dialog)
 {
-    namespace po = ProgramOptions;
     TConfigState& state = *dialog.State;
-    QString fileDirectory;
-    {
-        const TIniFile ini(state.SettingsFile);
-        state.ProgramDirectory =
-            ini.ReadString(po::Section(), po::ProgramDirectoryKey(), po::DefaultProgramDirectory());
-        fileDirectory =
-            ini.ReadString(po::Section(), po::FileDirectoryKey(), po::DefaultFileDirectory());
-        state.AutoSave = ini.ReadBool(po::Section(), po::AutoSaveKey(), po::DefaultAutoSave);
-        state.DelayTime = ini.ReadInteger(po::Section(), po::DelayTimeKey(), po::DefaultDelayTime);
-    }
+    // The folder the program uses changes only once the new one is stored.
+    const TProgramOptions stored = TProgramOptions::Load(TIniFile(state.SettingsFile));
+    state.ProgramDirectory = stored.ProgramDirectory;
+    state.AutoSave = stored.AutoSave;
+    state.DelayTime = stored.DelayTime;
+    const QString fileDirectory = stored.FileDirectory;
 
     dialog.DirField->setText(state.ProgramDirectory);
     dialog.FileDirField->setText(fileDirectory);
@@ -319,10 +314,8 @@ bool EditConfiguration(TViewModifyDlg& dialog)
 
     {
         TIniFile ini(state.SettingsFile);
-        ini.WriteString(po::Section(), po::ProgramDirectoryKey(), state.ProgramDirectory);
-        ini.WriteString(po::Section(), po::FileDirectoryKey(), newFileDirectory);
-        ini.WriteInteger(po::Section(), po::DelayTimeKey(), state.DelayTime);
-        ini.WriteBool(po::Section(), po::AutoSaveKey(), state.AutoSave);
+        TProgramOptions{state.ProgramDirectory, newFileDirectory, state.DelayTime, state.AutoSave}
+            .Save(ini);
     }
 
     state.FileDirectory = newFileDirectory;

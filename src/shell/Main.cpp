@@ -37,8 +37,6 @@ namespace snap {
 
 namespace {
 
-const QString kSection = QStringLiteral("Program Options");
-
 // The document commands that exist only while an image window is open.
 const char* const kDocumentItems[] = {
     "FileCloseItem",
@@ -187,23 +185,17 @@ void TMainForm::FormDestroy()
 
 void TMainForm::LoadSettings()
 {
-    namespace po = ProgramOptions;
-    TIniFile ini(SettingsFile());
-    ProgramDirectory = ini.ReadString(kSection, QStringLiteral("Program Directory"),
-                                      po::DefaultProgramDirectory());
-    FileDirectory =
-        ini.ReadString(kSection, QStringLiteral("File Directory"), po::DefaultFileDirectory());
-    DelayTime = ini.ReadInteger(kSection, QStringLiteral("Delay Time"), po::DefaultDelayTime);
-    AutoSave = ini.ReadBool(kSection, QStringLiteral("Auto Save"), po::DefaultAutoSave);
+    const TProgramOptions o = TProgramOptions::Load(TIniFile(SettingsFile()));
+    ProgramDirectory = o.ProgramDirectory;
+    FileDirectory = o.FileDirectory;
+    DelayTime = o.DelayTime;
+    AutoSave = o.AutoSave;
 }
 
 void TMainForm::SaveSettings()
 {
     TIniFile ini(SettingsFile());
-    ini.WriteString(kSection, QStringLiteral("Program Directory"), ProgramDirectory);
-    ini.WriteString(kSection, QStringLiteral("File Directory"), FileDirectory);
-    ini.WriteInteger(kSection, QStringLiteral("Delay Time"), DelayTime);
-    ini.WriteBool(kSection, QStringLiteral("Auto Save"), AutoSave);
+    TProgramOptions{ProgramDirectory, FileDirectory, DelayTime, AutoSave}.Save(ini);
 }
 
 void TMainForm::CaptureDelay(std::int32_t milliseconds)
