@@ -84,12 +84,13 @@ std::unique_ptr<TProgram> StartProgram(TPlatformServices services)
 int RunProgram(int argc, char** argv)
 {
     // Without any display Qt would abort; say what is missing and end with a status instead.
-    const QString missing = MissingDisplay(TDisplayEnvironment::FromProcess(argc, argv));
+    const TDisplayEnvironment display = TDisplayEnvironment::FromProcess(argc, argv);
+    const QString missing = MissingDisplay(display);
     if (!missing.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(missing));
         return 1;
     }
-    ChooseQtPlatform();
+    ChooseQtPlatform(display);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Snapholme"));
     // Names the desktop entry, so a Wayland compositor and the taskbar find the program's icon.

@@ -68,10 +68,10 @@ TEST(Session, WithNoPlatformAskedForTheProgramRunsOnAnXServerThatAnswers)
 {
     TEnvironment env;
     env.Unset("QT_QPA_PLATFORM");
-    env.Set("XDG_SESSION_TYPE", "wayland"); // would make Qt try its Wayland plugin
-    env.Set("WAYLAND_DISPLAY", "no-such-socket");
-    EXPECT_FALSE(WaylandSocketAnswers());
-    ChooseQtPlatform();
+    TDisplayEnvironment display;
+    display.X11Display = qEnvironmentVariable("DISPLAY");
+    display.WaylandDisplay = QStringLiteral("no-such-socket"); // a stray one changes nothing
+    ChooseQtPlatform(display);
     EXPECT_EQ(qgetenv("QT_QPA_PLATFORM"), "xcb");
 }
 
@@ -79,6 +79,7 @@ TEST(Session, APlatformTheUserAskedForIsKept)
 {
     TEnvironment env;
     env.Set("QT_QPA_PLATFORM", "offscreen");
-    ChooseQtPlatform();
+    TDisplayEnvironment display = TDisplayEnvironment::FromProcess(0, nullptr);
+    ChooseQtPlatform(display);
     EXPECT_EQ(qgetenv("QT_QPA_PLATFORM"), "offscreen");
 }

@@ -7,30 +7,11 @@
 #include "platform/x11/X11Services.h"
 #include "toolkit/core/Log.h"
 
-#include <QDir>
-#include <QFile>
 #include <QGuiApplication>
-#include <cstdlib>
-#include <cstring>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-#include <xcb/xcb.h>
 
 namespace snap {
 
 namespace {
-
-bool XServerAnswers()
-{
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        return false;
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    const bool ok = c && !xcb_connection_has_error(c);
-    if (c)
-        xcb_disconnect(c);
-    return ok;
-}
 
 QString WindowRefusal()
 {
@@ -59,38 +40,13 @@ TPlatformServices MakeWaylandServices(bool onX)
 
 } // namespace
 
-bool WaylandSocketAnswers()
+void ChooseQtPlatform(const TDisplayEnvironment& env)
 {
-    QString name = qEnvironmentVariable("WAYLAND_DISPLAY");
-    if (name.isEmpty())
-        return false;
-    if (!QDir::isAbsolutePath(name)) {
-        const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-        if (runtime.isEmpty())
-            return false;
-        name = runtime + QLatin1Char('/') + name;
-    }
-    const QByteArray path = QFile::encodeName(name);
-    sockaddr_un address{};
-    if (path.size() >= static_cast<qsizetype>(sizeof address.sun_path))
-        return false;
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return false;
-    const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    ::close(fd);
-    return ok;
-}
-
-void ChooseQtPlatform()
-{
-    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    if (!env.QtPlatform.isEmpty())
         return;
-    if (XServerAnswers())
+    if (X11DisplayAnswers(env.X11Display))
         qputenv("QT_QPA_PLATFORM", "xcb");
-    else if (WaylandSocketAnswers())
+    else if (WaylandSocketListens(env.WaylandDisplay, env.RuntimeDir))
         qputenv("QT_QPA_PLATFORM", "wayland");
 }
 

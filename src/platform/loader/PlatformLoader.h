@@ -3,6 +3,7 @@
 // Picks the window-system services for the session the program finds itself in: X11, a Wayland
 // session (through the desktop portal), or a null set that says what it cannot do.
 
+#include "platform/services/DisplayProbe.h"
 #include "platform/services/PlatformServices.h"
 
 namespace snap {
@@ -10,10 +11,7 @@ namespace snap {
 // Before the application object exists. Unless the user named a Qt platform, run on X when an X
 // server answers (also XWayland: the program places its own windows and grabs the pointer for
 // its overlays, which only X lets a client do), else natively on a Wayland socket that answers.
-void ChooseQtPlatform();
-
-// True when a Wayland compositor accepts a connection on the socket the environment names.
-bool WaylandSocketAnswers();
+void ChooseQtPlatform(const TDisplayEnvironment& env);
 
 // After the application object exists: the services for the display server Qt runs on, with
 // their capabilities filled in.
