@@ -53,6 +53,10 @@ QImage TPortalScreenReader::Cut(const QImage& still, const QRect& part, const QR
         throw Exception(QStringLiteral("Not enough memory for a bitmap of %1 x %2 pixels")
                             .arg(width)
                             .arg(height));
+    // The whole of a one-monitor still is handed on as it is, without a copy.
+    if (part == QRect(QPoint(0, 0), still.size()) && r == QRect(QPoint(0, 0), part.size()) &&
+        still.format() == QImage::Format_RGB32)
+        return still;
     QImage out(int(width), int(height), QImage::Format_RGB32);
     if (out.isNull())
         throw Exception(QStringLiteral("Not enough memory for a bitmap of %1 x %2 pixels")
