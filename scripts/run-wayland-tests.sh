@@ -5,7 +5,7 @@
 # namespace of their own whose /tmp is private (the portal's wlroots backend always writes
 # /tmp/out.png); as another user they run as that user, one session at a time.
 #   scripts/run-wayland-tests.sh BUILD_DIR
-#   scripts/run-wayland-tests.sh --bench BUILD_DIR   capture against grim (see bench/README.md)
+#   scripts/run-wayland-tests.sh --bench BUILD_DIR   capture against grim (bench/wayland_bench.cpp)
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
