@@ -2,7 +2,6 @@
 
 #include "toolkit/core/Log.h"
 
-#include <QEvent>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -19,31 +18,37 @@ void Place(QWidget* w, const QRect& area)
 }
 
 // Watches a window that was centred before its frame was known and centres it once more when
-// the frame arrives; gives up after a while (a window manager that never frames it).
+// the frame arrives (the window manager frames it some time after it is mapped, and says so by
+// no event of its own); gives up after a while (a window manager that never frames it).
 class TFrameWatch : public QObject {
 public:
     TFrameWatch(QWidget* w, const QRect& area) : QObject(w), window_(w), area_(area)
     {
-        w->installEventFilter(this);
-        QTimer::singleShot(3000, this, [this] { deleteLater(); });
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* e) override
-    {
-        if (watched == window_ && window_ &&
-            (e->type() == QEvent::Move || e->type() == QEvent::Resize) &&
-            window_->frameGeometry().size() != window_->size()) {
-            window_->removeEventFilter(this);
-            Place(window_, area_);
-            deleteLater();
-        }
-        return false;
+        timer_.setInterval(25);
+        connect(&timer_, &QTimer::timeout, this, [this] { Check(); });
+        timer_.start();
     }
 
 private:
+    void Check()
+    {
+        if (!window_ || ++ticks_ > 200) {
+            qCDebug(lcToolkit) << "no frame came; left where it is";
+            deleteLater();
+            timer_.stop();
+            return;
+        }
+        if (window_->isVisible() && window_->frameGeometry().size() != window_->size()) {
+            timer_.stop();
+            Place(window_, area_);
+            deleteLater();
+        }
+    }
+
     QPointer<QWidget> window_;
     QRect area_;
+    QTimer timer_;
+    int ticks_ = 0;
 };
 
 } // namespace
