@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace snap::bench {
@@ -14,6 +15,8 @@ namespace snap::bench {
 // Median real times by benchmark, to print the ratios the goals are judged by.
 class TRatioReporter : public benchmark::ConsoleReporter {
 public:
+    // Colours only on a terminal: the ratio lines are read back from files.
+    TRatioReporter() : ConsoleReporter(isatty(1) ? OO_ColorTabular : OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
