@@ -9,7 +9,8 @@
 namespace snap {
 
 TWinRoller::TWinRoller(QMainWindow* owner, std::shared_ptr<IWindowManager> windowManager)
-    : QObject(owner), owner_(owner), wm_(std::move(windowManager))
+    : QObject(owner), owner_(owner), ownerObject_(owner), menuBar_(owner->menuBar()),
+      wm_(std::move(windowManager))
 {
     button_ = new QToolButton(owner->menuBar());
     button_->setAutoRaise(true);
@@ -39,8 +40,10 @@ void TWinRoller::Watch()
 
 bool TWinRoller::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == owner_.data() && event->type() == QEvent::Show) {
-        owner_->removeEventFilter(this);
+    // Compared as a plain object: a main window never shown still has this filter while it is
+    // destroyed, and by then it is no longer a main window.
+    if (watched == ownerObject_ && event->type() == QEvent::Show) {
+        watched->removeEventFilter(this);
         Watch();
     }
     return QObject::eventFilter(watched, event);
@@ -48,8 +51,9 @@ bool TWinRoller::eventFilter(QObject* watched, QEvent* event)
 
 TWinRoller::~TWinRoller()
 {
-    if (button_ && owner_ && owner_->menuBar()->cornerWidget(Qt::TopRightCorner) == button_)
-        owner_->menuBar()->setCornerWidget(nullptr, Qt::TopRightCorner);
+    // Through the menu bar alone: this runs also while the main window is being destroyed.
+    if (button_ && menuBar_ && menuBar_->cornerWidget(Qt::TopRightCorner) == button_)
+        menuBar_->setCornerWidget(nullptr, Qt::TopRightCorner);
     delete button_.data();
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include <QMainWindow>
+#include <QMenuBar>
 #include <QToolButton>
 
 namespace snap {
@@ -49,6 +50,8 @@ private:
     void UpdateButton();
 
     QPointer<QMainWindow> owner_;
+    QObject* ownerObject_;
+    QPointer<QMenuBar> menuBar_;
     std::shared_ptr<IWindowManager> wm_;
     QPointer<QToolButton> button_;
     bool enabled_ = true;
