@@ -6,6 +6,7 @@
 #include "formats/metafile/MetafilePlayer.h"
 #include "formats/metafile/PlayerLimits.h"
 #include "toolkit/core/Exceptions.h"
+#include "toolkit/core/Log.h"
 
 namespace snap::metafile {
 
@@ -56,7 +57,8 @@ QImage Cached(TGdiPlayer& p, const TByteReader& header, const TByteReader& bits,
     QImage image;
     try {
         image = decode();
-    } catch (const Exception&) {
+    } catch (const Exception& e) {
+        qCWarning(lcFormats, "a bitmap inside the metafile did not decode: %s", e.what());
         return {};
     }
     c.header = h;

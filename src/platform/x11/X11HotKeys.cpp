@@ -1,6 +1,7 @@
 #include "platform/x11/X11HotKeys.h"
 
 #include "platform/x11/X11Connection.h"
+#include "toolkit/core/Log.h"
 
 #include <QCoreApplication>
 #include <X11/keysym.h>
@@ -145,10 +146,13 @@ bool TX11HotKeys::Register(int index, int qtKey)
     bool ok = true;
     for (const xcb_void_cookie_t& cookie : cookies)
         if (xcb_generic_error_t* error = xcb_request_check(conn_, cookie)) {
+            qCWarning(lcX11, "grabbing hot key %d failed: X error %d", qtKey,
+                      int(error->error_code));
             std::free(error);
             ok = false;
         }
     if (!ok) {
+        qCWarning(lcX11, "hot key %d is held by another program: not registered", qtKey);
         Ungrab(key);
         return false;
     }

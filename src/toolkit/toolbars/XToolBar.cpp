@@ -178,6 +178,7 @@ void TXToolBar::Apply(QMainWindow* window, const QList<std::pair<TXToolBar*, TPl
     std::optional<TMainWindowState> state = TMainWindowState::Parse(window->saveState());
     if (!state) {
         // A state this code cannot read: docking still works, floating from code does not.
+        qCWarning(lcToolkit, "the saved toolbar state cannot be read: floating toolbars dock");
         for (const auto& [bar, place] : places)
             if (place.Docks)
                 window->addToolBar(place.Docks->Area(), bar);
@@ -291,8 +292,11 @@ void TXToolBar::Apply(QMainWindow* window, const QList<std::pair<TXToolBar*, TPl
 void TXToolBar::ReadPlace()
 {
     const std::optional<TMainWindowState> state = TMainWindowState::Parse(window_->saveState());
-    if (!state)
+    if (!state) {
+        qCWarning(lcToolkit, "the saved toolbar state cannot be read: %s keeps its place",
+                  qUtf8Printable(objectName()));
         return;
+    }
     int counts[4] = {};
     for (const TToolBarStateLine& line : state->Lines) {
         const int index = counts[line.Area]++;
