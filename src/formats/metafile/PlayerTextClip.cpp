@@ -90,7 +90,7 @@ void TGdiPlayer::TextOut(const QPointF& ref, const QString& textIn, int options,
     run.x = hz == gdi::TA_CENTER ? -width / 2 : hz == gdi::TA_RIGHT ? -width : 0;
 
     QTransform rot;
-    rot.rotate(-s.font.escapement / 10.0);
+    rot.rotate(-static_cast<double>(s.font.escapement) / 10.0); // any 32-bit value
     const QPointF o = t.map(origin);
     if (!Finite(o.x()) || !Finite(o.y()) || std::abs(o.x()) > KCoordLimit ||
         std::abs(o.y()) > KCoordLimit) {
