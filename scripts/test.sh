@@ -7,10 +7,26 @@ build=$here/build
 status=0
 
 bash "$here/scripts/setup-deps.sh" || exit 1
+
+echo "== formatting"
+(cd "$here" && find src tests bench fuzz \( -name '*.cpp' -o -name '*.h' \) -print0 |
+  xargs -0 clang-format --dry-run --Werror) || status=1
+
 bash "$here/scripts/build.sh" "$build" || exit 1
 
 echo "== offscreen tests"
 ctest --test-dir "$build" -L offscreen --output-on-failure -j "$(nproc)" || status=1
+
+echo "== offscreen tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+# A second build of the tests only (no benchmarks); any report fails the test that made it.
+sanitize="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+if bash "$here/scripts/build.sh" "$here/build-asan" -DSNAP_BENCH=OFF \
+  "-DCMAKE_CXX_FLAGS=$sanitize" "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined"; then
+  ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir "$here/build-asan" -L offscreen --output-on-failure -j "$(nproc)" || status=1
+else
+  status=1
+fi
 
 echo "== install and uninstall"
 ctest --test-dir "$build" -L '^install$' --output-on-failure || status=1
