@@ -1,8 +1,8 @@
 // The main window's wait: CaptureDelay(0) processes the pending messages once and returns.
 
-#include "toolkit/forms/Forms.h"
-#include "support/FakeServices.h"
 #include "shell/Main.h"
+#include "support/FakeServices.h"
+#include "toolkit/forms/Forms.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

@@ -10,6 +10,15 @@ function(snap_warnings target)
   endif()
 endfunction()
 
+# The program's own code (not its tests and benchmarks) also keeps to stricter rules: no C casts,
+# no hidden overloads or dropped const, override spelled out, and text from bytes says which
+# encoding it is in.
+function(snap_strict target)
+  target_compile_options(${target} PRIVATE -Wold-style-cast -Woverloaded-virtual -Wcast-qual
+                         -Wsuggest-override)
+  target_compile_definitions(${target} PRIVATE QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII)
+endfunction()
+
 # snap_library(name DIR dir DEPS libs...): a static library of every source in one folder.
 function(snap_library name)
   cmake_parse_arguments(ARG "" "DIR" "DEPS" ${ARGN})
@@ -30,4 +39,5 @@ function(snap_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   set_target_properties(${name} PROPERTIES AUTOUIC_SEARCH_PATHS ${CMAKE_SOURCE_DIR}/src/resources)
   snap_warnings(${name})
+  snap_strict(${name})
 endfunction()

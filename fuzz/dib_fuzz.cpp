@@ -1,6 +1,6 @@
 // DecodeDib on arbitrary bytes: packed and split forms, plain and icon entries.
-#include "toolkit/core/Exceptions.h"
 #include "formats/dib/Dib.h"
+#include "toolkit/core/Exceptions.h"
 
 #include <cstdint>
 

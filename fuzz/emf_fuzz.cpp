@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "toolkit/core/Exceptions.h"
 #include "formats/metafile/MetafileData.h"
+#include "toolkit/core/Exceptions.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

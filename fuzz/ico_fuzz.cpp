@@ -1,6 +1,6 @@
 // An icon file loaded: every entry decoded, the chosen one kept, the bytes given back as read.
-#include "toolkit/core/Exceptions.h"
 #include "formats/graphics/Icon.h"
+#include "toolkit/core/Exceptions.h"
 
 #include <cstdint>
 #include <cstdlib>

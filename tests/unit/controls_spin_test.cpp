@@ -1,8 +1,8 @@
 // The spin button: clicks, the held-down repeat and what ends a hold.
 
+#include "support/TestSupport.h"
 #include "toolkit/controls/Spin.h"
 #include "toolkit/core/Exceptions.h"
-#include "support/TestSupport.h"
 
 #include <QAbstractButton>
 #include <QSignalSpy>

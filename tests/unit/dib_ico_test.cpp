@@ -1,8 +1,8 @@
 // Icon and cursor files: entries of every kind, masks, the entry drawn, damaged files.
 
-#include "toolkit/core/Exceptions.h"
 #include "formats/dib/Dib.h"
 #include "formats/dib/Ico.h"
+#include "toolkit/core/Exceptions.h"
 
 #include <QBuffer>
 #include <QDir>

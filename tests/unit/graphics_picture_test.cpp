@@ -1,12 +1,12 @@
 // Pictures: loading by extension, saving in the graphic's own format, clipboard data, drawing.
 
-#include "toolkit/core/Exceptions.h"
 #include "formats/dib/Bmp.h"
 #include "formats/graphics/Bitmap.h"
 #include "formats/graphics/Clipboard.h"
 #include "formats/graphics/Graphics.h"
 #include "formats/graphics/Icon.h"
 #include "formats/graphics/Metafile.h"
+#include "toolkit/core/Exceptions.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -8,8 +8,8 @@
 #include <QPdfWriter>
 #include <gtest/gtest.h>
 
-#include "toolkit/core/Exceptions.h"
 #include "formats/graphics/Metafile.h"
+#include "toolkit/core/Exceptions.h"
 
 using snap::TMetafile;
 

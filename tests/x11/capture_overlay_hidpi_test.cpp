@@ -4,9 +4,9 @@
 #include "X11TestSupport.h"
 
 #include "capture/capture2.h"
+#include "platform/x11/X11ScreenReader.h"
 #include "toolkit/forms/Dialogs.h"
 #include "toolkit/forms/Forms.h"
-#include "platform/x11/X11ScreenReader.h"
 
 #include <QTimer>
 #include <QWindow>

@@ -5,10 +5,10 @@
 
 #include "capture/capture2.h"
 #include "capture/capture3.h"
-#include "toolkit/forms/Dialogs.h"
-#include "toolkit/forms/Forms.h"
 #include "platform/x11/X11ScreenReader.h"
 #include "platform/x11/X11WindowManager.h"
+#include "toolkit/forms/Dialogs.h"
+#include "toolkit/forms/Forms.h"
 
 #include <QTimer>
 #include <QWindow>

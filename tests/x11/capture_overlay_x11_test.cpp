@@ -6,9 +6,9 @@
 #include "capture/capture2.h"
 #include "capture/capture3.h"
 #include "capture/capture4.h"
+#include "platform/x11/X11ScreenReader.h"
 #include "toolkit/forms/Dialogs.h"
 #include "toolkit/forms/Forms.h"
-#include "platform/x11/X11ScreenReader.h"
 
 #include <QDir>
 #include <QLabel>

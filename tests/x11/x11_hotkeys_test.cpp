@@ -3,8 +3,8 @@
 
 #include "X11TestSupport.h"
 
-#include "toolkit/components/SysHot.h"
 #include "platform/x11/X11HotKeys.h"
+#include "toolkit/components/SysHot.h"
 
 #include <QList>
 #include <X11/keysym.h>

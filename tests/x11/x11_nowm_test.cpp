@@ -3,9 +3,9 @@
 
 #include "X11TestSupport.h"
 
-#include "toolkit/components/WinRoll.h"
 #include "platform/x11/X11WindowLocator.h"
 #include "platform/x11/X11WindowManager.h"
+#include "toolkit/components/WinRoll.h"
 
 #include <QLabel>
 #include <QMainWindow>

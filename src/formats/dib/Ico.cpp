@@ -1,8 +1,8 @@
 #include "formats/dib/Ico.h"
 
-#include "toolkit/core/Exceptions.h"
 #include "formats/dib/Dib.h"
 #include "formats/dib/Png.h"
+#include "toolkit/core/Exceptions.h"
 
 #include <QBuffer>
 #include <QImageReader>

@@ -1,11 +1,11 @@
 #include "formats/graphics/Clipboard.h"
 
-#include "toolkit/core/Exceptions.h"
 #include "formats/dib/Bmp.h"
 #include "formats/dib/Dib.h"
 #include "formats/dib/Png.h"
 #include "formats/graphics/Bitmap.h"
 #include "formats/graphics/Metafile.h"
+#include "toolkit/core/Exceptions.h"
 
 #include <QBuffer>
 #include <QImageReader>

@@ -1,7 +1,7 @@
 #include "formats/graphics/Icon.h"
 
-#include "toolkit/core/Exceptions.h"
 #include "formats/dib/Ico.h"
+#include "toolkit/core/Exceptions.h"
 
 #include <QPainter>
 

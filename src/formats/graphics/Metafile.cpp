@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <atomic>
 
-#include "toolkit/core/Exceptions.h"
 #include "formats/metafile/MetafileData.h"
 #include "formats/metafile/MetafilePlayer.h"
 #include "formats/metafile/MetafileWriters.h"
 #include "formats/metafile/PainterDevice.h"
+#include "toolkit/core/Exceptions.h"
 
 namespace snap {
 

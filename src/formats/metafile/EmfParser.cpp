@@ -1,7 +1,7 @@
-#include "toolkit/core/Exceptions.h"
 #include "formats/metafile/EmfRecords.h"
 #include "formats/metafile/MetafileData.h"
 #include "formats/metafile/ParseChecks.h"
+#include "toolkit/core/Exceptions.h"
 #include <algorithm>
 
 namespace snap::metafile {

@@ -37,19 +37,22 @@ public:
 class EFOpenError : public Exception {
 public:
     explicit EFOpenError(const QString& path)
-        : Exception(FormatS(QStringLiteral("Cannot open file %s"), path)) {}
+        : Exception(FormatS(QStringLiteral("Cannot open file %s"), path))
+    {}
 };
 
 class EFCreateError : public Exception {
 public:
     explicit EFCreateError(const QString& path)
-        : Exception(FormatS(QStringLiteral("Cannot create file %s"), path)) {}
+        : Exception(FormatS(QStringLiteral("Cannot create file %s"), path))
+    {}
 };
 
 class EIniFileException : public Exception {
 public:
     explicit EIniFileException(const QString& path)
-        : Exception(FormatS(QStringLiteral("Unable to write to %s"), path)) {}
+        : Exception(FormatS(QStringLiteral("Unable to write to %s"), path))
+    {}
 };
 
 class EClipboardException : public Exception {
