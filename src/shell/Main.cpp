@@ -38,30 +38,30 @@ namespace snap {
 namespace {
 
 // The document commands that exist only while an image window is open.
-const char* const kDocumentItems[] = {
-    "FileCloseItem",
-    "CloseAll1",
-    "ForceClose1",
-    "FileSaveItem",
-    "FileSaveAsItem",
-    "Information1",
-    "Print1",
-    "CopyItem",
-    "PasteItem",
-    "Rulers1",
-    "WindowCascadeItem",
-    "TileHorzontallyItem",
-    "TileVerticallyItem",
-    "WindowArrangeItem",
-    "WindowMinimizeItem",
-    "WindowNextItem",
-    "WindowPreviousItem",
+using F = TMainForm;
+constexpr QAction* TMainForm::*kDocumentItems[] = {
+    &F::FileCloseItem,
+    &F::CloseAll1,
+    &F::ForceClose1,
+    &F::FileSaveItem,
+    &F::FileSaveAsItem,
+    &F::Information1,
+    &F::Print1,
+    &F::CopyItem,
+    &F::PasteItem,
+    &F::Rulers1,
+    &F::WindowCascadeItem,
+    &F::TileHorzontallyItem,
+    &F::TileVerticallyItem,
+    &F::WindowArrangeItem,
+    &F::WindowMinimizeItem,
+    &F::WindowNextItem,
+    &F::WindowPreviousItem,
 };
-const char* const kDocumentButtons[] = {
-    "SaveBtn",       "SpeedButton22", "CopyBtn",       "PasteBtn",      "SpeedButton23",
-    "SpeedButton12", "SpeedButton28", "SpeedButton15", "SpeedButton16", "SpeedButton17",
-    "SpeedButton18", "SpeedButton8",  "SpeedButton9",
-};
+constexpr QToolButton* TMainForm::*kDocumentButtons[] = {
+    &F::SaveBtn,       &F::SpeedButton22, &F::CopyBtn,       &F::PasteBtn,      &F::SpeedButton23,
+    &F::SpeedButton12, &F::SpeedButton28, &F::SpeedButton15, &F::SpeedButton16, &F::SpeedButton17,
+    &F::SpeedButton18, &F::SpeedButton8,  &F::SpeedButton9};
 
 } // namespace
 
@@ -206,12 +206,10 @@ void TMainForm::CaptureDelay(std::int32_t milliseconds)
 void TMainForm::UpdateMenuItems()
 {
     const bool any = MDIChildCount() > 0;
-    for (const char* name : kDocumentItems)
-        if (QAction* a = Item(name))
-            a->setEnabled(any);
-    for (const char* name : kDocumentButtons)
-        if (QToolButton* b = Button(name))
-            b->setEnabled(any);
+    for (QAction* TMainForm::*item : kDocumentItems)
+        (this->*item)->setEnabled(any);
+    for (QToolButton* TMainForm::*button : kDocumentButtons)
+        (this->*button)->setEnabled(any);
 }
 
 void TMainForm::DisplayHint()
@@ -357,12 +355,12 @@ void TMainForm::Centre()
 
 bool TMainForm::RulersChecked() const
 {
-    return Item("Rulers1")->isChecked();
+    return Rulers1->isChecked();
 }
 
 bool TMainForm::ForceCloseChecked() const
 {
-    return Item("ForceClose1")->isChecked();
+    return ForceClose1->isChecked();
 }
 
 void TMainForm::SetImageNamePanel(const QString& text)

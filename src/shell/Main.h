@@ -97,7 +97,68 @@ public:
     std::unique_ptr<TOpenDialog> OpenDialog1;
     std::unique_ptr<TSaveDialog> SaveDialog1;
 
-    // Menu items and toolbar buttons by the names the rest of the program uses.
+    // The menus, menu items and toolbar buttons, named as their objects are; filled when the
+    // tables in MainComponents.cpp build them.
+    QMenu* File1 = nullptr;
+    QAction* FileNewItem = nullptr;
+    QAction* FileOpenItem = nullptr;
+    QAction* FileCloseItem = nullptr;
+    QAction* CloseAll1 = nullptr;
+    QAction* ForceClose1 = nullptr;
+    QAction* FileSaveItem = nullptr;
+    QAction* FileSaveAsItem = nullptr;
+    QAction* Information1 = nullptr;
+    QAction* Print1 = nullptr;
+    QAction* PrintSetup1 = nullptr;
+    QAction* FileExitItem = nullptr;
+    QMenu* EditMnu1 = nullptr;
+    QAction* CopyItem = nullptr;
+    QAction* PasteItem = nullptr;
+    QMenu* Preferences1 = nullptr;
+    QAction* ShowConfig1 = nullptr;
+    QAction* ToolBars1 = nullptr;
+    QAction* Rulers1 = nullptr;
+    QMenu* Image1 = nullptr;
+    QAction* Desktop1 = nullptr;
+    QAction* Area1 = nullptr;
+    QAction* CaptureWindoworControl1 = nullptr;
+    QAction* CaptureIcon1 = nullptr;
+    QMenu* Window1 = nullptr;
+    QAction* WindowCascadeItem = nullptr;
+    QAction* TileHorzontallyItem = nullptr;
+    QAction* TileVerticallyItem = nullptr;
+    QAction* WindowArrangeItem = nullptr;
+    QAction* WindowMinimizeItem = nullptr;
+    QAction* WindowNextItem = nullptr;
+    QAction* WindowPreviousItem = nullptr;
+    QMenu* Help1 = nullptr;
+    QAction* Contents1 = nullptr;
+    QAction* Components1 = nullptr;
+    QAction* HelpAboutItem = nullptr;
+
+    QToolButton* OpenBtn = nullptr; // XToolBar1
+    QToolButton* SaveBtn = nullptr;
+    QToolButton* SpeedButton22 = nullptr;
+    QToolButton* CopyBtn = nullptr; // XToolBar2
+    QToolButton* PasteBtn = nullptr;
+    QToolButton* SpeedButton1 = nullptr; // XToolBar3
+    QToolButton* SpeedButton2 = nullptr;
+    QToolButton* SpeedButton3 = nullptr;
+    QToolButton* SpeedButton33 = nullptr;
+    QToolButton* SpeedButton15 = nullptr; // XToolBar4
+    QToolButton* SpeedButton16 = nullptr;
+    QToolButton* SpeedButton17 = nullptr;
+    QToolButton* SpeedButton18 = nullptr;
+    QToolButton* SpeedButton23 = nullptr;
+    QToolButton* SpeedButton8 = nullptr;
+    QToolButton* SpeedButton9 = nullptr;
+    QToolButton* SpeedButton12 = nullptr; // XToolBar5
+    QToolButton* SpeedButton28 = nullptr;
+    QToolButton* SpeedButton4 = nullptr;
+    QToolButton* SpeedButton32 = nullptr;
+    QToolButton* ExitBtn = nullptr;
+
+    // By object name, for tests only: the program itself goes through the handles above.
     QAction* Item(const char* name) const;
     QToolButton* Button(const char* name) const;
     QMenu* Menu(const char* name) const;

@@ -28,75 +28,31 @@ namespace {
 
 using Handler = void (TMainForm::*)();
 
-struct MenuEntry {
-    const char* menu; // the menu it belongs to; an entry without name is the menu itself
+struct ItemEntry {
+    QAction* TMainForm::*item; // null for a separator
     const char* name;
     const char* caption;
     const char* shortcut;
     const char* hint;
-    int check; // -1 not checkable, 0 unchecked, 1 checked
+    int check;       // -1 not checkable, 0 unchecked, 1 checked
+    Handler handler; // null for the captures (wired in WireCommands)
 };
 
-const MenuEntry kMenus[] = {
-    {"File1", nullptr, "&File", nullptr, "File related commands", -1},
-    {"File1", "FileNewItem", "&New", nullptr, "Create a new file", -1},
-    {"File1", "FileOpenItem", "&Open", "F2", "Open an existing file", -1},
-    {"File1", "FileCloseItem", "&Close", nullptr, "Close the current window", -1},
-    {"File1", "CloseAll1", "Close &All", nullptr, "Close all windows|Close all open windows", -1},
-    {"File1", "ForceClose1", "&Force Close", nullptr,
-     "force Close|Close all windows without prompting to save file", 1},
-    {"File1", "FileSaveItem", "&Save", nullptr, "Save current image to a PNG file", -1},
-    {"File1", "FileSaveAsItem", "Save &As...", nullptr, "Save current image to a file as...", -1},
-    {"File1", "Information1", "&Information", nullptr, "Display image information", -1},
-    {"File1", "N6", "-", nullptr, nullptr, -1},
-    {"File1", "Print1", "&Print", nullptr, "Print image", -1},
-    {"File1", "PrintSetup1", "Print &Setup", nullptr, "Setup default printer", -1},
-    {"File1", "N3", "-", nullptr, nullptr, -1},
-    {"File1", "FileExitItem", "E&xit", nullptr, "Exit the application", -1},
-    {"EditMnu1", nullptr, "&Edit", nullptr, "Edit related commands", -1},
-    {"EditMnu1", "CopyItem", "&Copy", nullptr, "Copy to clipboard", -1},
-    {"EditMnu1", "PasteItem", "Paste &New", nullptr, "Paste from clipboard to create new image",
-     -1},
-    {"EditMnu1", "N4", "-", nullptr, nullptr, -1},
-    {"Preferences1", nullptr, "&Preferences", nullptr, nullptr, -1},
-    {"Preferences1", "ShowConfig1", "&Configuration", nullptr, "Configuration|Set program defaults",
-     -1},
-    {"Preferences1", "ToolBars1", "ToolBars", nullptr, nullptr, 1},
-    {"Preferences1", "Rulers1", "Rulers", nullptr, nullptr, 1},
-    {"Image1", nullptr, "&Image", nullptr, "Image related commands", -1},
-    {"Image1", "Desktop1", "Capture &Desktop", "F7", "Capture desktop screen", -1},
-    {"Image1", "Area1", "Capture &Area", "F8", "Capture a selected area of the screen", -1},
-    {"Image1", "CaptureWindoworControl1", "Capture &Window or Control", "F9",
-     "Capture a selected window or control", -1},
-    {"Image1", "CaptureIcon1", "Capture &Icon", "F10", nullptr, -1},
-    {"Window1", nullptr, "&Window", nullptr, "Window related commands", -1},
-    {"Window1", "WindowCascadeItem", "&Cascade", nullptr, "Arrange windows to overlap", -1},
-    {"Window1", "TileHorzontallyItem", "Tile &Horzontally", nullptr, "Arrange windows horizontally",
-     -1},
-    {"Window1", "TileVerticallyItem", "Tile &Vertically", nullptr, "Arrange windows vertically",
-     -1},
-    {"Window1", "WindowArrangeItem", "&Arrange Icons", nullptr, "Arrange window icons at bottom",
-     -1},
-    {"Window1", "WindowMinimizeItem", "&Minimize All", nullptr, "Minimize all windows", -1},
-    {"Window1", "WindowNextItem", "&Next", nullptr, "Next|Display next window", -1},
-    {"Window1", "WindowPreviousItem", "&Previous", nullptr, "Previous|Display previous window", -1},
-    {"Help1", nullptr, "&Help", nullptr, "Help topics", -1},
-    {"Help1", "Contents1", "&Contents", "F1", "Display snapholme help file contents", -1},
-    {"Help1", "Components1", "Com&ponents", nullptr,
-     "Components|List the components this program is built with, and the acknowledgements", -1},
-    {"Help1", "HelpAboutItem", "&About", "F11", "Show information about this application", -1},
-};
-
-const struct {
-    const char* menu;
+struct MenuEntry {
+    QMenu* TMainForm::*menu;
+    QMenu* TMainForm::*parent; // null: on the menu bar
+    const char* name;
+    const char* caption;
+    const char* hint;
     int helpContext;
-} kMenuHelp[] = {{"File1", 1210},  {"EditMnu1", 1220}, {"Preferences1", 1230},
-                 {"Image1", 1240}, {"Window1", 1250},  {"Help1", 1260}};
+    ItemEntry items[13];
+};
 
 struct ButtonEntry {
+    QToolButton* TMainForm::*button;
     const char* name;
     const char* hint;
-    Handler handler;
+    Handler handler; // null for the captures (wired in WireCommands)
     bool enabled;
     int width;
 };
@@ -164,125 +120,237 @@ void TMainForm::CreateComponents()
 
 void TMainForm::CreateMenus()
 {
-    QMap<QString, QMenu*> menus;
-    for (const MenuEntry& e : kMenus) {
-        const QString menuName = QString::fromLatin1(e.menu);
-        if (!e.name) {
-            QMenu* parentMenu = menuName == QLatin1String("Preferences1")
-                                    ? menus.value(QStringLiteral("EditMnu1"))
-                                    : nullptr;
-            QMenu* menu = parentMenu ? parentMenu->addMenu(QString::fromLatin1(e.caption))
-                                     : menuBar()->addMenu(QString::fromLatin1(e.caption));
-            menu->setObjectName(menuName);
-            menu->menuAction()->setObjectName(menuName);
-            menu->setToolTipsVisible(true);
-            if (e.hint) {
-                menu->menuAction()->setStatusTip(GetLongHint(QString::fromLatin1(e.hint)));
-                menu->menuAction()->setToolTip(GetShortHint(QString::fromLatin1(e.hint)));
+    using F = TMainForm;
+    static const MenuEntry kMenus[] = {
+        {&F::File1,
+         nullptr,
+         "File1",
+         "&File",
+         "File related commands",
+         1210,
+         {{&F::FileNewItem, "FileNewItem", "&New", nullptr, "Create a new file", -1,
+           &F::FileNewItemClick},
+          {&F::FileOpenItem, "FileOpenItem", "&Open", "F2", "Open an existing file", -1,
+           &F::FileOpenItemClick},
+          {&F::FileCloseItem, "FileCloseItem", "&Close", nullptr, "Close the current window", -1,
+           &F::FileCloseItemClick},
+          {&F::CloseAll1, "CloseAll1", "Close &All", nullptr,
+           "Close all windows|Close all open windows", -1, &F::CloseAll1Click},
+          {&F::ForceClose1, "ForceClose1", "&Force Close", nullptr,
+           "force Close|Close all windows without prompting to save file", 1, &F::ForceClose1Click},
+          {&F::FileSaveItem, "FileSaveItem", "&Save", nullptr, "Save current image to a PNG file",
+           -1, &F::FileSaveItemClick},
+          {&F::FileSaveAsItem, "FileSaveAsItem", "Save &As...", nullptr,
+           "Save current image to a file as...", -1, &F::FileSaveAsItemClick},
+          {&F::Information1, "Information1", "&Information", nullptr, "Display image information",
+           -1, &F::Information1Click},
+          {nullptr, "N6", "-", nullptr, nullptr, -1, nullptr},
+          {&F::Print1, "Print1", "&Print", nullptr, "Print image", -1, &F::Print1Click},
+          {&F::PrintSetup1, "PrintSetup1", "Print &Setup", nullptr, "Setup default printer", -1,
+           &F::PrintSetup1Click},
+          {nullptr, "N3", "-", nullptr, nullptr, -1, nullptr},
+          {&F::FileExitItem, "FileExitItem", "E&xit", nullptr, "Exit the application", -1,
+           &F::FileExitItemClick}}},
+        {&F::EditMnu1,
+         nullptr,
+         "EditMnu1",
+         "&Edit",
+         "Edit related commands",
+         1220,
+         {{&F::CopyItem, "CopyItem", "&Copy", nullptr, "Copy to clipboard", -1, &F::CopyItemClick},
+          {&F::PasteItem, "PasteItem", "Paste &New", nullptr,
+           "Paste from clipboard to create new image", -1, &F::PasteItemClick},
+          {nullptr, "N4", "-", nullptr, nullptr, -1, nullptr}}},
+        {&F::Preferences1,
+         &F::EditMnu1,
+         "Preferences1",
+         "&Preferences",
+         nullptr,
+         1230,
+         {{&F::ShowConfig1, "ShowConfig1", "&Configuration", nullptr,
+           "Configuration|Set program defaults", -1, &F::ShowConfig1Click},
+          {&F::ToolBars1, "ToolBars1", "ToolBars", nullptr, nullptr, 1, &F::ToolBars1Click},
+          {&F::Rulers1, "Rulers1", "Rulers", nullptr, nullptr, 1, &F::Rulers1Click}}},
+        {&F::Image1,
+         nullptr,
+         "Image1",
+         "&Image",
+         "Image related commands",
+         1240,
+         {{&F::Desktop1, "Desktop1", "Capture &Desktop", "F7", "Capture desktop screen", -1,
+           nullptr},
+          {&F::Area1, "Area1", "Capture &Area", "F8", "Capture a selected area of the screen", -1,
+           nullptr},
+          {&F::CaptureWindoworControl1, "CaptureWindoworControl1", "Capture &Window or Control",
+           "F9", "Capture a selected window or control", -1, nullptr},
+          {&F::CaptureIcon1, "CaptureIcon1", "Capture &Icon", "F10", nullptr, -1, nullptr}}},
+        {&F::Window1,
+         nullptr,
+         "Window1",
+         "&Window",
+         "Window related commands",
+         1250,
+         {{&F::WindowCascadeItem, "WindowCascadeItem", "&Cascade", nullptr,
+           "Arrange windows to overlap", -1, &F::WindowCascadeItemClick},
+          {&F::TileHorzontallyItem, "TileHorzontallyItem", "Tile &Horzontally", nullptr,
+           "Arrange windows horizontally", -1, &F::TileHorzontallyItemClick},
+          {&F::TileVerticallyItem, "TileVerticallyItem", "Tile &Vertically", nullptr,
+           "Arrange windows vertically", -1, &F::TileVerticallyItemClick},
+          {&F::WindowArrangeItem, "WindowArrangeItem", "&Arrange Icons", nullptr,
+           "Arrange window icons at bottom", -1, &F::WindowArrangeItemClick},
+          {&F::WindowMinimizeItem, "WindowMinimizeItem", "&Minimize All", nullptr,
+           "Minimize all windows", -1, &F::WindowMinimizeItemClick},
+          {&F::WindowNextItem, "WindowNextItem", "&Next", nullptr, "Next|Display next window", -1,
+           &F::WindowNextItemClick},
+          {&F::WindowPreviousItem, "WindowPreviousItem", "&Previous", nullptr,
+           "Previous|Display previous window", -1, &F::WindowPreviousItemClick}}},
+        {&F::Help1,
+         nullptr,
+         "Help1",
+         "&Help",
+         "Help topics",
+         1260,
+         {{&F::Contents1, "Contents1", "&Contents", "F1", "Display snapholme help file contents",
+           -1, &F::Contents1Click},
+          {&F::Components1, "Components1", "Com&ponents", nullptr,
+           "Components|List the components this program is built with, and the "
+           "acknowledgements",
+           -1, &F::Components1Click},
+          {&F::HelpAboutItem, "HelpAboutItem", "&About", "F11",
+           "Show information about this application", -1, &F::HelpAboutItemClick}}},
+    };
+    for (const MenuEntry& m : kMenus) {
+        const QString caption = QString::fromLatin1(m.caption);
+        QMenu* menu = m.parent ? (this->*m.parent)->addMenu(caption) : menuBar()->addMenu(caption);
+        this->*m.menu = menu;
+        menu->setObjectName(QString::fromLatin1(m.name));
+        menu->menuAction()->setObjectName(QString::fromLatin1(m.name));
+        menu->setToolTipsVisible(true);
+        if (m.hint) {
+            menu->menuAction()->setStatusTip(GetLongHint(QString::fromLatin1(m.hint)));
+            menu->menuAction()->setToolTip(GetShortHint(QString::fromLatin1(m.hint)));
+        }
+        SetHelpContext(menu, m.helpContext);
+        for (const ItemEntry& e : m.items) {
+            if (!e.name)
+                break;
+            if (!e.item) {
+                menu->addSeparator()->setObjectName(QString::fromLatin1(e.name));
+                continue;
             }
-            menus.insert(menuName, menu);
-            continue;
+            auto* action = new QAction(QString::fromLatin1(e.caption), this);
+            this->*e.item = action;
+            action->setObjectName(QString::fromLatin1(e.name));
+            if (e.shortcut) {
+                action->setShortcut(QKeySequence(QString::fromLatin1(e.shortcut)));
+                action->setShortcutContext(Qt::WindowShortcut);
+            }
+            if (e.hint) {
+                const QString hint = QString::fromLatin1(e.hint);
+                action->setStatusTip(GetLongHint(hint));
+                action->setToolTip(GetShortHint(hint));
+            } else {
+                action->setStatusTip(QString());
+            }
+            if (e.check >= 0) {
+                action->setCheckable(true);
+                action->setChecked(e.check == 1);
+            }
+            menu->addAction(action);
+            if (const Handler handler = e.handler)
+                connect(action, &QAction::triggered, this, [this, action, handler] {
+                    // The handlers own the check marks: undo the toggle the click made.
+                    if (action->isCheckable())
+                        action->setChecked(!action->isChecked());
+                    Run(this, handler);
+                });
         }
-        QMenu* menu = menus.value(menuName);
-        if (qstrcmp(e.caption, "-") == 0) {
-            QAction* sep = menu->addSeparator();
-            sep->setObjectName(QString::fromLatin1(e.name));
-            continue;
-        }
-        auto* action = new QAction(QString::fromLatin1(e.caption), this);
-        action->setObjectName(QString::fromLatin1(e.name));
-        if (e.shortcut) {
-            action->setShortcut(QKeySequence(QString::fromLatin1(e.shortcut)));
-            action->setShortcutContext(Qt::WindowShortcut);
-        }
-        if (e.hint) {
-            const QString hint = QString::fromLatin1(e.hint);
-            action->setStatusTip(GetLongHint(hint));
-            action->setToolTip(GetShortHint(hint));
-        } else {
-            action->setStatusTip(QString());
-        }
-        if (e.check >= 0) {
-            action->setCheckable(true);
-            action->setChecked(e.check == 1);
-        }
-        menu->addAction(action);
     }
-    connect(menus.value(QStringLiteral("File1")), &QMenu::aboutToShow, this,
-            &TMainForm::UpdateWindowList);
-    for (const auto& h : kMenuHelp)
-        if (QMenu* m = menus.value(QString::fromLatin1(h.menu)))
-            SetHelpContext(m, h.helpContext);
+    connect(File1, &QMenu::aboutToShow, this, &TMainForm::UpdateWindowList);
 }
 
 void TMainForm::CreateToolBars()
 {
+    using F = TMainForm;
     static const struct {
+        TXToolBar* TMainForm::*bar;
         const char* name;
         const char* caption;
+        int position;
         ButtonEntry buttons[7];
     } kToolBars[] = {
-        {"XToolBar1",
+        {&F::XToolBar1,
+         "XToolBar1",
          "File",
-         {{"OpenBtn", "Open|Open an image", &TMainForm::FileOpenItemClick, true, 28},
-          {"SaveBtn", "Save|Save image to disk", &TMainForm::FileSaveItemClick, false, 28},
-          {"SpeedButton22", "SaveAs|Save image to another file or image type",
-           &TMainForm::FileSaveAsItemClick, true, 28}}},
-        {"XToolBar2",
+         0,
+         {{&F::OpenBtn, "OpenBtn", "Open|Open an image", &F::FileOpenItemClick, true, 28},
+          {&F::SaveBtn, "SaveBtn", "Save|Save image to disk", &F::FileSaveItemClick, false, 28},
+          {&F::SpeedButton22, "SpeedButton22", "SaveAs|Save image to another file or image type",
+           &F::FileSaveAsItemClick, true, 28}}},
+        {&F::XToolBar2,
+         "XToolBar2",
          "Copy",
-         {{"CopyBtn", "Copy|Copy the image to the clipboard", &TMainForm::CopyItemClick, false, 28},
-          {"PasteBtn", "Paste New|Create a new image from the clipboard",
-           &TMainForm::PasteItemClick, false, 28}}},
-        {"XToolBar3",
+         107,
+         {{&F::CopyBtn, "CopyBtn", "Copy|Copy the image to the clipboard", &F::CopyItemClick, false,
+           28},
+          {&F::PasteBtn, "PasteBtn", "Paste New|Create a new image from the clipboard",
+           &F::PasteItemClick, false, 28}}},
+        {&F::XToolBar3,
+         "XToolBar3",
          "Capture",
-         {{"SpeedButton1", "Capture desktop|Capture the entire screen", nullptr, true, 28},
-          {"SpeedButton2", "Capture rectangle|Capture a rectangular area of the screen", nullptr,
+         179,
+         {{&F::SpeedButton1, "SpeedButton1", "Capture desktop|Capture the entire screen", nullptr,
            true, 28},
-          {"SpeedButton3", "Capture window or control|Capture a selected window or control",
-           nullptr, true, 28},
-          {"SpeedButton33", "Capture Icon|Capture icon size image", nullptr, true, 28}}},
-        {"XToolBar4",
+          {&F::SpeedButton2, "SpeedButton2",
+           "Capture rectangle|Capture a rectangular area of the screen", nullptr, true, 28},
+          {&F::SpeedButton3, "SpeedButton3",
+           "Capture window or control|Capture a selected window or control", nullptr, true, 28},
+          {&F::SpeedButton33, "SpeedButton33", "Capture Icon|Capture icon size image", nullptr,
+           true, 28}}},
+        {&F::XToolBar4,
+         "XToolBar4",
          "Windows",
-         {{"SpeedButton15", "Cascade|Cascade windows", &TMainForm::WindowCascadeItemClick, true,
-           28},
-          {"SpeedButton16", "Tile Horizontal|Tile windows horizontally",
-           &TMainForm::TileHorzontallyItemClick, true, 28},
-          {"SpeedButton17", "Tile Vertical|Tile windows vertically",
-           &TMainForm::TileVerticallyItemClick, true, 28},
-          {"SpeedButton18", "Arrange icons|Arrange icons", &TMainForm::WindowArrangeItemClick, true,
-           28},
-          {"SpeedButton23", "Close|Close the current window", &TMainForm::FileCloseItemClick, true,
-           28},
-          {"SpeedButton8", "Previous Window|Goto previous window",
-           &TMainForm::WindowPreviousItemClick, true, 28},
-          {"SpeedButton9", "Next Window|Goto next window", &TMainForm::WindowNextItemClick, true,
-           28}}},
-        {"XToolBar5",
+         307,
+         {{&F::SpeedButton15, "SpeedButton15", "Cascade|Cascade windows",
+           &F::WindowCascadeItemClick, true, 28},
+          {&F::SpeedButton16, "SpeedButton16", "Tile Horizontal|Tile windows horizontally",
+           &F::TileHorzontallyItemClick, true, 28},
+          {&F::SpeedButton17, "SpeedButton17", "Tile Vertical|Tile windows vertically",
+           &F::TileVerticallyItemClick, true, 28},
+          {&F::SpeedButton18, "SpeedButton18", "Arrange icons|Arrange icons",
+           &F::WindowArrangeItemClick, true, 28},
+          {&F::SpeedButton23, "SpeedButton23", "Close|Close the current window",
+           &F::FileCloseItemClick, true, 28},
+          {&F::SpeedButton8, "SpeedButton8", "Previous Window|Goto previous window",
+           &F::WindowPreviousItemClick, true, 28},
+          {&F::SpeedButton9, "SpeedButton9", "Next Window|Goto next window",
+           &F::WindowNextItemClick, true, 28}}},
+        {&F::XToolBar5,
+         "XToolBar5",
          "Print",
-         {{"SpeedButton12", "Print|Print the image", &TMainForm::Print1Click, true, 28},
-          {"SpeedButton28", "Image Information|Display image information",
-           &TMainForm::Information1Click, true, 28},
-          {"SpeedButton4", "Help|Display help file contents", &TMainForm::SpeedButton4Click, true,
-           28},
-          {"SpeedButton32", "About|Display application information", &TMainForm::HelpAboutItemClick,
-           true, 28},
-          {"ExitBtn", "Exit|Exit this application", &TMainForm::FileExitItemClick, true, 30}}},
+         533,
+         {{&F::SpeedButton12, "SpeedButton12", "Print|Print the image", &F::Print1Click, true, 28},
+          {&F::SpeedButton28, "SpeedButton28", "Image Information|Display image information",
+           &F::Information1Click, true, 28},
+          {&F::SpeedButton4, "SpeedButton4", "Help|Display help file contents",
+           &F::SpeedButton4Click, true, 28},
+          {&F::SpeedButton32, "SpeedButton32", "About|Display application information",
+           &F::HelpAboutItemClick, true, 28},
+          {&F::ExitBtn, "ExitBtn", "Exit|Exit this application", &F::FileExitItemClick, true, 30}}},
     };
     Docks1 = new TDocks(this, Qt::TopToolBarArea, QStringLiteral("Docks1"));
     Docks2 = new TDocks(this, Qt::LeftToolBarArea, QStringLiteral("Docks2"));
     Docks3 = new TDocks(this, Qt::RightToolBarArea, QStringLiteral("Docks3"));
     Docks4 = new TDocks(this, Qt::BottomToolBarArea, QStringLiteral("Docks4"));
     docks_ = {Docks1, Docks2, Docks3, Docks4};
-    TXToolBar** bars[] = {&XToolBar1, &XToolBar2, &XToolBar3, &XToolBar4, &XToolBar5};
-    const int positions[] = {0, 107, 179, 307, 533};
-    int i = 0;
     for (const auto& t : kToolBars) {
         auto* bar =
             new TXToolBar(QString::fromLatin1(t.name), QString::fromLatin1(t.caption), this);
+        this->*t.bar = bar;
         bar->AllDocks = &docks_;
         bar->RegistryKey = QStringLiteral("Software\\Quorvellan\\Snapholme\\Free\\ToolBars");
         bar->DockLine = 0;
-        bar->DockPos = positions[i];
+        bar->DockPos = t.position;
         bar->SetHint(QStringLiteral("Double click or drag to undock"));
         for (const ButtonEntry& b : t.buttons) {
             if (!b.name)
@@ -290,20 +358,13 @@ void TMainForm::CreateToolBars()
             const QString name = QString::fromLatin1(b.name);
             QToolButton* button =
                 bar->AddButton(name, QString::fromLatin1(b.hint), Glyph(name), b.width);
+            this->*b.button = button;
             button->setEnabled(b.enabled);
             if (const Handler handler = b.handler)
                 connect(button, &QToolButton::clicked, this,
                         [this, handler] { Run(this, handler); });
         }
         bar->Dock(Docks1);
-        *bars[i] = bar;
-        ++i;
-    }
-    // The capture buttons run their capture, as the table of captures says.
-    for (const TCaptureCommand& c : kCaptureCommands) {
-        const TCaptureKind kind = c.Kind;
-        connect(Button(c.Button), &QToolButton::clicked, this,
-                [this, kind] { Application->Guard([this, kind] { Capture(kind); }); });
     }
     XToolBar1->OnDockChanged = [this] { XToolBar1DockChanged(); };
     XToolBar2->OnDockChanged = [this] { XToolBar2DockChanged(); };
@@ -359,54 +420,26 @@ void TMainForm::CreateSystemMenus()
 
 void TMainForm::WireCommands()
 {
-    static const struct {
-        const char* name;
-        Handler handler;
-    } kItemHandlers[] = {
-        {"FileNewItem", &TMainForm::FileNewItemClick},
-        {"FileOpenItem", &TMainForm::FileOpenItemClick},
-        {"FileCloseItem", &TMainForm::FileCloseItemClick},
-        {"CloseAll1", &TMainForm::CloseAll1Click},
-        {"ForceClose1", &TMainForm::ForceClose1Click},
-        {"FileSaveItem", &TMainForm::FileSaveItemClick},
-        {"FileSaveAsItem", &TMainForm::FileSaveAsItemClick},
-        {"Information1", &TMainForm::Information1Click},
-        {"Print1", &TMainForm::Print1Click},
-        {"PrintSetup1", &TMainForm::PrintSetup1Click},
-        {"FileExitItem", &TMainForm::FileExitItemClick},
-        {"CopyItem", &TMainForm::CopyItemClick},
-        {"PasteItem", &TMainForm::PasteItemClick},
-        {"ShowConfig1", &TMainForm::ShowConfig1Click},
-        {"ToolBars1", &TMainForm::ToolBars1Click},
-        {"Rulers1", &TMainForm::Rulers1Click},
-        {"WindowCascadeItem", &TMainForm::WindowCascadeItemClick},
-        {"TileHorzontallyItem", &TMainForm::TileHorzontallyItemClick},
-        {"TileVerticallyItem", &TMainForm::TileVerticallyItemClick},
-        {"WindowArrangeItem", &TMainForm::WindowArrangeItemClick},
-        {"WindowMinimizeItem", &TMainForm::WindowMinimizeItemClick},
-        {"WindowNextItem", &TMainForm::WindowNextItemClick},
-        {"WindowPreviousItem", &TMainForm::WindowPreviousItemClick},
-        {"Contents1", &TMainForm::Contents1Click},
-        {"Components1", &TMainForm::Components1Click},
-        {"HelpAboutItem", &TMainForm::HelpAboutItemClick},
+    // The captures' menu items and buttons start their capture (kCaptureCommands has their names).
+    const struct {
+        TCaptureKind kind;
+        QAction* item;
+        QToolButton* button;
+    } captures[] = {
+        {TCaptureKind::Desktop, Desktop1, SpeedButton1},
+        {TCaptureKind::Area, Area1, SpeedButton2},
+        {TCaptureKind::Window, CaptureWindoworControl1, SpeedButton3},
+        {TCaptureKind::Icon, CaptureIcon1, SpeedButton33},
     };
-    for (const auto& h : kItemHandlers) {
-        QAction* action = Item(h.name);
-        const Handler handler = h.handler;
-        connect(action, &QAction::triggered, this, [this, action, handler] {
-            // The handlers own the check marks: undo the toggle the click made.
-            if (action->isCheckable())
-                action->setChecked(!action->isChecked());
-            Run(this, handler);
-        });
-    }
-    for (const TCaptureCommand& c : kCaptureCommands) {
-        const TCaptureKind kind = c.Kind;
-        connect(Item(c.MenuItem), &QAction::triggered, this,
-                [this, kind] { Application->Guard([this, kind] { Capture(kind); }); });
+    for (const auto& c : captures) {
+        const TCaptureKind kind = c.kind;
+        auto run = [this, kind] { Application->Guard([this, kind] { Capture(kind); }); };
+        connect(c.item, &QAction::triggered, this, run);
+        connect(c.button, &QToolButton::clicked, this, run);
     }
 }
 
+// The lookups by object name the tests use; the program goes through the handles.
 QAction* TMainForm::Item(const char* name) const
 {
     return findChild<QAction*>(QString::fromLatin1(name));

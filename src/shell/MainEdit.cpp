@@ -51,13 +51,12 @@ void TMainForm::PasteItemClick()
 
 void TMainForm::Rulers1Click()
 {
-    QAction* item = Item("Rulers1");
-    item->setChecked(!item->isChecked());
+    Rulers1->setChecked(!Rulers1->isChecked());
     // The newest window only, and never one that is already closed.
     TMDIChild* child = NewChild;
     if (!child || child->Closing())
         return;
-    child->SetRulersVisible(item->isChecked());
+    child->SetRulersVisible(Rulers1->isChecked());
     child->FitToPicture();
     child->FormResize();
 }

@@ -25,10 +25,9 @@ void TMainForm::SaveToolBarPositions()
 
 void TMainForm::ToolBars1Click()
 {
-    QAction* item = Item("ToolBars1");
-    item->setChecked(!item->isChecked());
+    ToolBars1->setChecked(!ToolBars1->isChecked());
     for (TDocks* d : docks_)
-        d->SetAllowVisible(item->isChecked());
+        d->SetAllowVisible(ToolBars1->isChecked());
     for (TXToolBar* bar : ToolBars())
         bar->ArrangeControls();
 }

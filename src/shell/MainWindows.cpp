@@ -83,9 +83,8 @@ void TMainForm::ActivateNeighbour(int step)
 
 void TMainForm::UpdateWindowList()
 {
-    QMenu* file = Menu("File1");
     for (QAction* a : std::as_const(windowList_)) {
-        file->removeAction(a);
+        File1->removeAction(a);
         a->deleteLater();
     }
     windowList_.clear();
@@ -95,7 +94,7 @@ void TMainForm::UpdateWindowList()
             open.append(sub);
     if (open.isEmpty())
         return;
-    windowList_.append(file->addSeparator());
+    windowList_.append(File1->addSeparator());
     const TMDIChild* active = ActiveMDIChild();
     int number = 0;
     for (QMdiSubWindow* sub : open) {
@@ -105,8 +104,8 @@ void TMainForm::UpdateWindowList()
         ++number;
         QString caption = child->Caption();
         caption.replace(QLatin1Char('&'), QLatin1String("&&"));
-        auto* item = file->addAction(number < 10 ? QStringLiteral("&%1 %2").arg(number).arg(caption)
-                                                 : caption);
+        auto* item = File1->addAction(
+            number < 10 ? QStringLiteral("&%1 %2").arg(number).arg(caption) : caption);
         item->setObjectName(QStringLiteral("WindowListItem%1").arg(number));
         item->setCheckable(true);
         item->setChecked(child == active);
@@ -135,8 +134,7 @@ void TMainForm::CloseAll1Click()
 
 void TMainForm::ForceClose1Click()
 {
-    QAction* item = Item("ForceClose1");
-    item->setChecked(!item->isChecked());
+    ForceClose1->setChecked(!ForceClose1->isChecked());
 }
 
 } // namespace snap

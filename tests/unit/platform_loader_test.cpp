@@ -3,6 +3,7 @@
 
 #include "MainFormFixture.h"
 
+#include "capture/CaptureController.h"
 #include "platform/loader/PlatformLoader.h"
 #include "toolkit/core/Exceptions.h"
 
@@ -70,6 +71,36 @@ INSTANTIATE_TEST_SUITE_P(EveryKind, CaptureRefusalTest,
                                                         TCaptureKind::Window},
                                            TRefusalCase{"CaptureIcon1", TCaptureKind::Icon}),
                          [](const auto& row) { return std::string(row.param.item); });
+
+namespace {
+
+// Every capture refused, each with its own reason: a command that starts the wrong capture
+// shows the wrong reason (and never waits on an overlay).
+class CaptureEntryPointTest : public MainFormTest {
+protected:
+    void BeforeCreate() override
+    {
+        for (int kind = 0; kind < 4; ++kind)
+            fakes->services.Capabilities.CaptureRefusal[kind] =
+                QStringLiteral("Refused %1").arg(kind);
+    }
+};
+
+} // namespace
+
+TEST_F(CaptureEntryPointTest, EachCapturesMenuItemAndButtonStartThatCapture)
+{
+    for (const TCaptureCommand& c : kCaptureCommands) {
+        const QString reason = QStringLiteral("Refused %1.").arg(static_cast<int>(c.Kind));
+        Click(c.MenuItem);
+        Press(c.Button);
+        ASSERT_EQ(Shown().size(), 2) << c.MenuItem;
+        EXPECT_EQ(Shown().at(0).Text, reason) << c.MenuItem;
+        EXPECT_EQ(Shown().at(1).Text, reason) << c.Button;
+        Shown().clear();
+    }
+    EXPECT_EQ(form->MDIChildCount(), 0);
+}
 
 namespace {
 
