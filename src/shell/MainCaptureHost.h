@@ -22,7 +22,7 @@ public:
     explicit TCaptureHost(TMainForm& form) : form_(form) {}
 
     bool Rolled() override { return form_.WinRoller1 && form_.WinRoller1->Roller(); }
-    void LeaveScreen() override { Application->Minimize(); }
+    void LeaveScreen() override { Application->Minimize(form_.Services().WindowManager.get()); }
     void ComeBack() override
     {
         if (Application)

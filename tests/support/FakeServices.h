@@ -79,10 +79,21 @@ public:
     bool SetShaded(QWidget* window, bool shaded) override;
     bool IsShaded(QWidget* window) override { return shadedSet.contains(window); }
     void WatchShade(QWidget*) override {}
+    // Withdrawn windows stay visible to Qt: the fake hides nothing, it records.
+    bool Withdraw(QWidget* window) override
+    {
+        if (!canWithdraw)
+            return false;
+        withdrawn.insert(window);
+        return true;
+    }
+    void Reinstate(QWidget* window) override { withdrawn.remove(window); }
     // Control: what is on top or shaded; a shade made by the user through the window manager.
     QSet<QWidget*> onTop;
     QSet<QWidget*> shadedSet;
     int stayOnTopCalls = 0;
+    bool canWithdraw = false;
+    QSet<QWidget*> withdrawn;
     void UserShade(QWidget* window, bool shaded);
 };
 

@@ -13,6 +13,7 @@
 #include "toolkit/forms/SystemMenu.h"
 
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -99,4 +100,44 @@ TEST_F(MainWindowX11, F7WithAnotherProgramFocusedCapturesOnce)
     EXPECT_TRUE(x11test::WaitUntil([&] { return form->MDIChildCount() == 2; }));
     x11test::Settle(500);
     EXPECT_EQ(form->ImageCount, 2);
+}
+
+// The program leaves the screen for a capture and comes back as it stood, however many image
+// windows it holds: none of them is shown again (each would be activated and laid out anew),
+// the maximized frame stays maximized and where it was, and the new capture is the active one.
+TEST_F(MainWindowX11, ACaptureWithAHundredWindowsOpenBringsTheProgramBackAsItStood)
+{
+    form->DelayTime = 0;
+    for (int i = 0; i < 100; ++i)
+        form->Item("FileNewItem")->trigger();
+    ASSERT_EQ(form->MDIChildCount(), 100);
+    form->showMaximized();
+    x11test::TOtherClient other;
+    ASSERT_TRUE(
+        x11test::WaitUntil([&] { return other.HasState(Id(), "_NET_WM_STATE_MAXIMIZED_VERT"); }));
+    x11test::Settle();
+    const QRect where = x11test::FrameGeometry(Id());
+
+    struct TShows : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Show)
+                ++count;
+            return false;
+        }
+    } shows;
+    for (QMdiSubWindow* sub : form->ClientArea->subWindowList())
+        sub->installEventFilter(&shows);
+
+    form->Item("Desktop1")->trigger();
+    ASSERT_EQ(form->MDIChildCount(), 101);
+    EXPECT_TRUE(x11test::WaitUntil([&] { return x11test::IsManaged(form.get()); }));
+    EXPECT_TRUE(x11test::WaitUntil([&] { return form->isActiveWindow(); }));
+    EXPECT_EQ(shows.count, 0);
+    EXPECT_TRUE(other.HasState(Id(), "_NET_WM_STATE_MAXIMIZED_VERT"));
+    EXPECT_TRUE(other.HasState(Id(), "_NET_WM_STATE_MAXIMIZED_HORZ"));
+    EXPECT_EQ(x11test::FrameGeometry(Id()), where);
+    EXPECT_EQ(form->ActiveMDIChild()->Caption().section('/', -1), "Capture 101");
+    EXPECT_TRUE(form->Item("FileSaveItem")->isEnabled());
 }

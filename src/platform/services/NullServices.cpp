@@ -53,6 +53,8 @@ public:
     bool SetShaded(QWidget*, bool) override { return false; }
     bool IsShaded(QWidget*) override { return false; }
     void WatchShade(QWidget*) override {}
+    bool Withdraw(QWidget*) override { return false; }
+    void Reinstate(QWidget*) override {}
 };
 
 class TNullDisplayInfo : public IDisplayInfo {

@@ -83,6 +83,12 @@ public:
     virtual bool IsShaded(QWidget* window) = 0;
     // Starts watching window for shade changes made by the user through the window manager.
     virtual void WatchShade(QWidget* window) = 0;
+    // Takes a shown top-level window off the screen and puts it back without Qt hiding and
+    // re-showing its widgets, so that coming back costs the same however many child windows it
+    // holds; its window-manager state (on top, maximized) comes back with it. Withdraw returns
+    // false where it cannot: the caller hides the widget instead.
+    virtual bool Withdraw(QWidget* window) = 0;
+    virtual void Reinstate(QWidget* window) = 0;
 signals:
     void ShadeChanged(QWidget* window, bool shaded);
 };

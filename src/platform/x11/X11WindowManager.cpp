@@ -2,7 +2,11 @@
 
 #include "platform/x11/X11Connection.h"
 
+#include "toolkit/core/Log.h"
+
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QWidget>
 #include <QWindow>
 
@@ -30,6 +34,17 @@ bool IsManaged(xcb_connection_t* c, xcb_window_t w)
     auto reply = x11::Reply(xcb_get_property_reply(
         c, xcb_get_property(c, 0, w, wmState, XCB_GET_PROPERTY_TYPE_ANY, 0, 0), nullptr));
     return reply && reply->type != XCB_ATOM_NONE;
+}
+
+// ICCCM WithdrawnState: the window manager has let the window go.
+bool IsWithdrawn(xcb_connection_t* c, xcb_window_t w)
+{
+    const xcb_atom_t wmState = x11::Atom("WM_STATE");
+    auto reply = x11::Reply(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, w, wmState, wmState, 0, 1), nullptr));
+    if (!reply || reply->type == XCB_ATOM_NONE || xcb_get_property_value_length(reply.get()) < 4)
+        return true;
+    return *static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get())) == 0;
 }
 
 } // namespace
@@ -172,6 +187,65 @@ void TX11WindowManager::WatchShade(QWidget* window)
     xcb_change_window_attributes(c, w, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(c);
     watched_.append({window, w, HasState(window, "_NET_WM_STATE_SHADED")});
+}
+
+bool TX11WindowManager::Withdraw(QWidget* window)
+{
+    xcb_connection_t* c = x11::Connection();
+    if (!c || !window || !window->isWindow() || !window->testAttribute(Qt::WA_WState_Created))
+        return false;
+    const xcb_window_t w = x11::ClientWindow(window);
+    if (!w || !IsMapped(c, w))
+        return false;
+    // The states the window manager sets of its own accord are not ours to give back.
+    QList<std::uint32_t> states = x11::Property32(w, x11::Atom("_NET_WM_STATE"), XCB_ATOM_ATOM);
+    states.removeAll(x11::Atom("_NET_WM_STATE_HIDDEN"));
+    states.removeAll(x11::Atom("_NET_WM_STATE_FOCUSED"));
+    withdrawnStates_.insert(w, states);
+    xcb_unmap_window(c, w);
+    // The synthetic UnmapNotify of ICCCM 4.1.4, as Qt sends it when it hides a window.
+    xcb_unmap_notify_event_t event{};
+    event.response_type = XCB_UNMAP_NOTIFY;
+    event.event = x11::Root();
+    event.window = w;
+    event.from_configure = 0;
+    xcb_send_event(c, 0, x11::Root(),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+    // Processed before anyone reads the screen on another connection.
+    x11::Reply(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    return true;
+}
+
+void TX11WindowManager::Reinstate(QWidget* window)
+{
+    xcb_connection_t* c = x11::Connection();
+    if (!c || !window)
+        return;
+    const xcb_window_t w = x11::ClientWindow(window);
+    const auto saved = withdrawnStates_.constFind(w);
+    if (!w || saved == withdrawnStates_.cend())
+        return;
+    const QList<std::uint32_t> states = *saved;
+    withdrawnStates_.erase(saved);
+    if (HasWindowManager()) {
+        // A map before the window manager has let the window go would be taken as part of the
+        // old life, and its clearing of the state would undo ours.
+        QElapsedTimer waited;
+        waited.start();
+        while (!IsWithdrawn(c, w)) {
+            if (waited.elapsed() > 500) {
+                qCWarning(lcX11) << "the window manager did not release window" << w
+                                 << "within 500 ms; mapping it again anyway";
+                break;
+            }
+            QThread::usleep(500);
+        }
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, x11::Atom("_NET_WM_STATE"), XCB_ATOM_ATOM,
+                            32, static_cast<std::uint32_t>(states.size()), states.constData());
+    }
+    xcb_map_window(c, w);
+    xcb_flush(c);
 }
 
 bool TX11WindowManager::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)

@@ -3,6 +3,7 @@
 #include "platform/services/PlatformServices.h"
 
 #include <QAbstractNativeEventFilter>
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <xcb/xcb.h>
@@ -23,6 +24,8 @@ public:
     bool SetShaded(QWidget* window, bool shaded) override;
     bool IsShaded(QWidget* window) override;
     void WatchShade(QWidget* window) override;
+    bool Withdraw(QWidget* window) override;
+    void Reinstate(QWidget* window) override;
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
@@ -41,6 +44,8 @@ private:
         bool shaded = false;
     };
     QList<TWatch> watched_;
+    // The _NET_WM_STATE of each withdrawn window: the window manager drops it on withdrawal.
+    QHash<xcb_window_t, QList<std::uint32_t>> withdrawnStates_;
 };
 
 } // namespace snap

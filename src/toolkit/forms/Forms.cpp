@@ -1,5 +1,7 @@
 #include "toolkit/forms/Forms.h"
 
+#include "platform/services/PlatformServices.h"
+
 #include "toolkit/forms/Accessible.h"
 
 #include "toolkit/core/Exceptions.h"
@@ -82,19 +84,25 @@ void TApplication::ProcessMessages()
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-void TApplication::Minimize()
+void TApplication::Minimize(IWindowManager* windows)
 {
     if (minimized_)
         return;
     minimized_ = true;
     hidden_.clear();
+    withdrawn_.clear();
+    withdrawnBy_ = windows;
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (!w->isVisible() || w->windowType() == Qt::ToolTip || w->windowType() == Qt::Popup)
             continue;
         hidden_.append(w);
     }
-    for (const auto& w : std::as_const(hidden_))
-        w->hide();
+    for (const auto& w : std::as_const(hidden_)) {
+        if (windows && windows->Withdraw(w))
+            withdrawn_.append(w);
+        else
+            w->hide();
+    }
 }
 
 void TApplication::Restore()
@@ -103,10 +111,19 @@ void TApplication::Restore()
         return;
     minimized_ = false;
     const auto windows = hidden_;
+    const auto withdrawn = withdrawn_;
+    IWindowManager* manager = withdrawnBy_;
     hidden_.clear();
-    for (const auto& w : windows)
-        if (w)
+    withdrawn_.clear();
+    withdrawnBy_ = nullptr;
+    for (const auto& w : windows) {
+        if (!w)
+            continue;
+        if (withdrawn.contains(w))
+            manager->Reinstate(w);
+        else
             w->show();
+    }
     for (auto it = windows.crbegin(); it != windows.crend(); ++it)
         if (*it && !(*it)->parentWidget()) {
             (*it)->activateWindow();

@@ -18,6 +18,7 @@ class QWidget;
 namespace snap {
 
 class Exception;
+class IWindowManager;
 
 constexpr int WM_SYSCOMMAND = 0x0112;
 constexpr int SC_SIZE = 0xF000;
@@ -65,7 +66,9 @@ public:
 
     void ProcessMessages();
     // Takes every visible top-level window of the program off the screen / brings them back.
-    void Minimize();
+    // Through windows where it can withdraw them (their widgets stay shown for Qt, so coming
+    // back does not grow with the windows they hold); hidden by Qt otherwise.
+    void Minimize(IWindowManager* windows = nullptr);
     void Restore();
     bool Minimized() const { return minimized_; }
 
@@ -87,6 +90,8 @@ private:
     QString exeName_;
     bool minimized_ = false;
     QList<QPointer<QWidget>> hidden_;
+    QList<QPointer<QWidget>> withdrawn_;
+    IWindowManager* withdrawnBy_ = nullptr;
     std::unique_ptr<IClock> clock_;
 };
 
