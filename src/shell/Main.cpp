@@ -29,9 +29,11 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusTipEvent>
+#include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 
 namespace snap {
 
@@ -107,9 +109,29 @@ QString TMainForm::SettingsFile() const
     return Application->ExeFolder() + QStringLiteral("Snapholme.Ini");
 }
 
+QSize TMainForm::StartSize() const
+{
+    const int h = Screen->Height();
+    return {720, h - h / 3};
+}
+
 void TMainForm::FormCreate()
 {
-    CaptureDelay(2000);
+    // Two seconds with the splash up, counted from its coming up.
+    std::int32_t wait = 2000;
+    if (const std::optional<std::uint32_t> since = Application->SplashShownTick) {
+        const std::uint32_t elapsed = Application->GetTickCount() - *since;
+        wait -= static_cast<std::int32_t>(std::min<std::uint32_t>(elapsed, 2000));
+        // What the first paint and the dialogs made after the wait would load for the first
+        // time (fonts, glyphs, styles, the icon theme, the native window) is loaded during it.
+        QTimer::singleShot(0, this, [this] {
+            style()->standardIcon(QStyle::SP_DialogOkButton);
+            resize(StartSize());
+            winId();
+            grab();
+        });
+    }
+    CaptureDelay(wait);
 
     for (const TCaptureCommand& c : kCaptureCommands)
         SysHotKey1->AddHotKey(c.HotKey);
@@ -132,8 +154,7 @@ void TMainForm::FormCreate()
         wmHandleMessages(msg, handled);
     };
 
-    const int h = Screen->Height();
-    resize(720, h - h / 3);
+    resize(StartSize());
 
     const int bits = services_.Display ? services_.Display->BitsPerPixel() : 32;
     if (bits == 4) {

@@ -187,6 +187,7 @@ private:
 
     // Creation, activation, settings, command state (Main.cpp).
     void FormCreate();
+    QSize StartSize() const;
     void FormActivate();
     void FormClose(bool& allowed);
     void FormDestroy();

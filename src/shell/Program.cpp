@@ -41,6 +41,7 @@ std::unique_ptr<TProgram> StartProgram(TPlatformServices services)
 
     program->Splash = std::make_unique<TSplashForm>();
     program->Splash->ShowNow();
+    Application->SplashShownTick = Application->GetTickCount();
     program->Created.append(QStringLiteral("SplashForm"));
 
     // Metafiles come up at their natural size on this display.

@@ -383,6 +383,25 @@ TEST_F(MainFormTest, CreationWaitsTwoSecondsProcessingMessages)
     EXPECT_GE(waited, 2000u);
 }
 
+// The splash came up some time before the main window's creation: the two seconds count from
+// it, so what was built meanwhile shortens the wait and never the splash's time on the screen.
+class WaitFromTheSplash : public MainFormTest, public ::testing::WithParamInterface<int> {
+protected:
+    void BeforeCreate() override { app->SplashShownTick = clock->now - std::uint32_t(GetParam()); }
+};
+
+TEST_P(WaitFromTheSplash, EndsTwoSecondsAfterTheSplashCameUp)
+{
+    std::uint32_t waited = 0;
+    for (auto w : clock->waits)
+        waited += w;
+    const std::uint32_t before = std::uint32_t(GetParam());
+    EXPECT_GE(waited + before, 2000u);
+    EXPECT_EQ(waited, before >= 2000 ? 0u : 2000u - before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Elapsed, WaitFromTheSplash, ::testing::Values(0, 120, 1999, 2000, 4000));
+
 TEST_F(MainFormTest, CaptureDelayProcessesMessagesAtLeastOnce)
 {
     for (int ms : {0, -5}) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QWidget;
 
@@ -54,6 +55,9 @@ public:
 
     QString Title;
     QString HelpFile;
+    // The tick at which the splash screen came up: the start-up wait counts from it, so what is
+    // built meanwhile is built while the splash waits. Unset where nothing showed a splash.
+    std::optional<std::uint32_t> SplashShownTick;
 
     const QString& Hint() const { return hint_; }
     void SetHint(const QString& hint);
