@@ -18,10 +18,14 @@ echo "== offscreen tests"
 ctest --test-dir "$build" -L offscreen --output-on-failure -j "$(nproc)" || status=1
 
 echo "== offscreen tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-# A second build of the tests only (no benchmarks); any report fails the test that made it.
+# A second build of the offscreen tests only (and the program they start; no benchmarks, no
+# X11 or Wayland tests): any report fails the test that made it.
 sanitize="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
-if bash "$here/scripts/build.sh" "$here/build-asan" -DSNAP_BENCH=OFF \
-  "-DCMAKE_CXX_FLAGS=$sanitize" "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined"; then
+mapfile -t offscreen < <(ctest --test-dir "$build" -L offscreen -N | sed -n 's/^ *Test *#[0-9]*: //p')
+if cmake -S "$here" -B "$here/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DSNAP_WERROR=ON -DSNAP_BENCH=OFF "-DCMAKE_CXX_FLAGS=$sanitize" \
+  "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined" &&
+  cmake --build "$here/build-asan" --parallel "$(nproc)" --target snapholme32 "${offscreen[@]}"; then
   ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir "$here/build-asan" -L offscreen --output-on-failure -j "$(nproc)" || status=1
 else
