@@ -7,10 +7,12 @@
 #include "X11TestSupport.h"
 
 #include "capture/IDlgUt.h"
+#include "formats/graphics/Bitmap.h"
 #include "platform/x11/X11Services.h"
 #include "shell/Main.h"
 #include "toolkit/forms/Dialogs.h"
 #include "toolkit/forms/Forms.h"
+#include "toolkit/forms/Image.h"
 #include "toolkit/toolbars/Registry.h"
 #include "toolkit/toolbars/XToolBar.h"
 
@@ -230,6 +232,41 @@ inline void AFloatingBarShowsItsCaptionAndMovesByIt(ToolBarDrag& t)
             EXPECT_LT(b->y(), 4) << b->objectName().toStdString();
         }
     }
+}
+
+// A floating bar leaves the screen with the program for a capture and comes back where it stood,
+// still floating and shown; the capture does not show it.
+inline void AFloatingBarLeavesForACaptureAndComesBackWhereItStood(ToolBarDrag& t)
+{
+    TXToolBar* bar = t.form->XToolBar3;
+    ToolBarDrag::MoveTo(ToolBarDrag::HandleOf(bar));
+    ToolBarDrag::Xdo({"click", "--repeat", "2", "--delay", "80", "1"});
+    ASSERT_TRUE(x11test::WaitUntil([&] { return bar->isFloating() && bar->isVisible(); }));
+    x11test::Settle(500);
+    const QRect before = x11test::FrameGeometry(bar->winId());
+    const QRect caption(bar->mapToGlobal(QPoint(0, 0)), bar->CaptionRect().size());
+    const QRgb strip = bar->palette().color(QPalette::Active, QPalette::Highlight).rgb();
+
+    t.form->Item("Desktop1")->trigger(); // the default delay
+    ASSERT_EQ(t.form->MDIChildCount(), 1);
+    const auto* bitmap =
+        dynamic_cast<const TBitmap*>(t.form->NewChild->Image1->Picture().Graphic());
+    ASSERT_NE(bitmap, nullptr);
+    int shown = 0;
+    for (int y = caption.top(); y <= caption.bottom(); ++y)
+        for (int x = caption.left(); x <= caption.right(); ++x)
+            shown += bitmap->Image().valid(x, y) && bitmap->Image().pixel(x, y) == strip;
+    EXPECT_EQ(shown, 0);
+
+    auto viewable = [&] {
+        return x11test::Run("xwininfo", {"-id", QString::number(bar->winId())})
+            .contains("IsViewable");
+    };
+    EXPECT_TRUE(x11test::WaitUntil(viewable));
+    EXPECT_TRUE(x11test::WaitUntil([&] { return x11test::FrameGeometry(bar->winId()) == before; }))
+        << x11test::FrameGeometry(bar->winId()).x() << ","
+        << x11test::FrameGeometry(bar->winId()).y() << " was " << before.x() << "," << before.y();
+    EXPECT_TRUE(bar->isFloating());
 }
 
 } // namespace toolbartest

@@ -22,3 +22,8 @@ TEST_F(ToolBarDrag, AFloatingBarShowsItsCaptionAndMovesByIt)
 {
     AFloatingBarShowsItsCaptionAndMovesByIt(*this);
 }
+
+TEST_F(ToolBarDrag, AFloatingBarLeavesForACaptureAndComesBackWhereItStood)
+{
+    AFloatingBarLeavesForACaptureAndComesBackWhereItStood(*this);
+}
