@@ -4,7 +4,9 @@
 #include "toolkit/core/Log.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 #include <X11/keysym.h>
+#include <utility>
 #include <xcb/xcb_keysyms.h>
 
 namespace snap {
@@ -12,13 +14,11 @@ namespace snap {
 namespace {
 
 // The modifier bit of the key with keysym sym (Num Lock), from the server's modifier map.
-std::uint16_t ModifierMaskOf(xcb_connection_t* c, xcb_keysym_t sym)
+std::uint16_t ModifierMaskOf(xcb_connection_t* c, xcb_key_symbols_t* symbols, xcb_keysym_t sym)
 {
-    xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(c);
     if (!symbols)
         return 0;
     xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, sym);
-    xcb_key_symbols_free(symbols);
     if (!codes)
         return 0;
     std::uint16_t mask = 0;
@@ -49,6 +49,8 @@ TX11HotKeys::TX11HotKeys(QObject* parent) : IHotKeyService(parent), conn_(x11::C
 TX11HotKeys::~TX11HotKeys()
 {
     UnregisterAll();
+    if (symbols_)
+        xcb_key_symbols_free(symbols_);
     if (QCoreApplication::instance())
         QCoreApplication::instance()->removeNativeEventFilter(this);
 }
@@ -91,12 +93,28 @@ std::uint32_t TX11HotKeys::KeySymFor(int qtKey)
     return 0;
 }
 
+xcb_key_symbols_t* TX11HotKeys::Symbols()
+{
+    if (!symbols_ && conn_) {
+        symbols_ = xcb_key_symbols_alloc(conn_);
+        QTimer::singleShot(0, this, [this] {
+            if (symbols_)
+                xcb_key_symbols_free(std::exchange(symbols_, nullptr));
+            variants_.reset();
+        });
+    }
+    return symbols_;
+}
+
 QList<std::uint16_t> TX11HotKeys::LockVariants()
 {
-    const std::uint16_t numLock = ModifierMaskOf(conn_, XK_Num_Lock);
+    if (variants_)
+        return *variants_;
+    const std::uint16_t numLock = ModifierMaskOf(conn_, Symbols(), XK_Num_Lock);
     QList<std::uint16_t> variants{0, XCB_MOD_MASK_LOCK};
     if (numLock && numLock != XCB_MOD_MASK_LOCK)
         variants << numLock << static_cast<std::uint16_t>(numLock | XCB_MOD_MASK_LOCK);
+    variants_ = variants;
     return variants;
 }
 
@@ -125,14 +143,13 @@ bool TX11HotKeys::Register(int index, int qtKey)
     TKey key;
     key.index = index;
     key.variants = LockVariants();
-    if (xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(conn_)) {
+    if (xcb_key_symbols_t* symbols = Symbols()) {
         if (xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, sym)) {
             for (const xcb_keycode_t* p = codes; *p != XCB_NO_SYMBOL; ++p)
                 if (!key.codes.contains(*p))
                     key.codes.append(*p);
             std::free(codes);
         }
-        xcb_key_symbols_free(symbols);
     }
     if (key.codes.isEmpty())
         return false;

@@ -5,7 +5,9 @@
 #include <QAbstractNativeEventFilter>
 #include <QList>
 #include <QSet>
+#include <optional>
 #include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
 
 namespace snap {
 
@@ -33,6 +35,11 @@ private:
     };
     QList<std::uint16_t> LockVariants();
     void Ungrab(const TKey& key);
+    // The keyboard and modifier maps, read once for the keys registered together (at start-up,
+    // four at a time) and read afresh after the event loop has run.
+    xcb_key_symbols_t* Symbols();
+    xcb_key_symbols_t* symbols_ = nullptr;
+    std::optional<QList<std::uint16_t>> variants_;
 
     xcb_connection_t* conn_ = nullptr;
     QList<TKey> keys_;
