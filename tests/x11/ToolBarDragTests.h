@@ -171,15 +171,23 @@ inline void DoubleClickFloatsAndRestartKeepsThePlaces(ToolBarDrag& t)
     EXPECT_EQ(again->DockedTo(), t.form->Docks4);
 }
 
+// A double click on the bar's handle floats it; true once it floats, shown.
+inline bool FloatByDoubleClick(TXToolBar* bar)
+{
+    ToolBarDrag::MoveTo(ToolBarDrag::HandleOf(bar));
+    ToolBarDrag::Xdo({"click", "--repeat", "2", "--delay", "80", "1"});
+    if (!x11test::WaitUntil([&] { return bar->isFloating() && bar->isVisible(); }))
+        return false;
+    x11test::Settle(500);
+    return true;
+}
+
 // Floated, a bar is a small tool window titled with its caption, which shows on the screen and
 // moves the bar when dragged; a double click on it docks the bar again.
 inline void AFloatingBarShowsItsCaptionAndMovesByIt(ToolBarDrag& t)
 {
     TXToolBar* bar = t.form->XToolBar3;
-    ToolBarDrag::MoveTo(ToolBarDrag::HandleOf(bar));
-    ToolBarDrag::Xdo({"click", "--repeat", "2", "--delay", "80", "1"});
-    ASSERT_TRUE(x11test::WaitUntil([&] { return bar->isFloating() && bar->isVisible(); }));
-    x11test::Settle(500);
+    ASSERT_TRUE(FloatByDoubleClick(bar));
     EXPECT_EQ(x11test::Run("xdotool", {"getwindowname", QString::number(bar->winId())}).trimmed(),
               "Capture");
     EXPECT_TRUE(x11test::Run("xprop", {"-id", QString::number(bar->winId()), "_NET_WM_WINDOW_TYPE"})
@@ -239,10 +247,7 @@ inline void AFloatingBarShowsItsCaptionAndMovesByIt(ToolBarDrag& t)
 inline void AFloatingBarLeavesForACaptureAndComesBackWhereItStood(ToolBarDrag& t)
 {
     TXToolBar* bar = t.form->XToolBar3;
-    ToolBarDrag::MoveTo(ToolBarDrag::HandleOf(bar));
-    ToolBarDrag::Xdo({"click", "--repeat", "2", "--delay", "80", "1"});
-    ASSERT_TRUE(x11test::WaitUntil([&] { return bar->isFloating() && bar->isVisible(); }));
-    x11test::Settle(500);
+    ASSERT_TRUE(FloatByDoubleClick(bar));
     const QRect before = x11test::FrameGeometry(bar->winId());
     const QRect caption(bar->mapToGlobal(QPoint(0, 0)), bar->CaptionRect().size());
     const QRgb strip = bar->palette().color(QPalette::Active, QPalette::Highlight).rgb();
