@@ -276,6 +276,7 @@ TEST(AtomicWriteFullDisk, FailureLeavesTheOldFileAndNothingElse)
         qsizetype payload;
         qint64 leave;
         bool old;
+        qint64 disk = 256 * 1024;
     };
     const Row rows[] = {
         {"settings-sized, none left", 30, 0, true},
@@ -283,10 +284,12 @@ TEST(AtomicWriteFullDisk, FailureLeavesTheOldFileAndNothingElse)
         {"icon-sized, none left, over an old file", 3 * 1024, 0, true},
         {"picture-sized, none left", 120 * 1024, 0, true},
         {"picture-sized, a short write", 120 * 1024, 16 * 1024, true},
+        // Several write-back slices: the first ones go through and are handed to the device.
+        {"capture-sized, full midway", 11 << 20, 6 << 20, true, 14 << 20},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
-        snaptest::TSmallDisk disk(256 * 1024);
+        snaptest::TSmallDisk disk(r.disk);
         if (!disk.ok())
             GTEST_SKIP() << disk.why().toStdString();
         const QString path = disk.filePath(QStringLiteral("file.bin"));
@@ -315,4 +318,57 @@ TEST(AtomicWriteFullDisk, FailureLeavesTheOldFileAndNothingElse)
         EXPECT_TRUE(TryWriteFileAtomic(path, data));
         EXPECT_EQ(ReadAll(path), data);
     }
+}
+
+// Pieces as an encoder hands them out: the file appears only at Commit; a writer dropped
+// without one, or failing midway on a full disk, leaves the old file and nothing else.
+TEST(AtomicWriteFullDisk, PiecesAppearOnlyAtCommitAndAFailureMidwayLeavesNothing)
+{
+    snaptest::TSmallDisk disk(12 << 20);
+    if (!disk.ok())
+        GTEST_SKIP() << disk.why().toStdString();
+    const QString path = disk.filePath(QStringLiteral("capture.bmp"));
+    const QByteArray before = "BM the picture saved before";
+    WriteRaw(path, before);
+    QByteArray piece(1 << 20, 'p');
+    {
+        TAtomicFileWriter writer(path);
+        for (int i = 0; i < 9; ++i) {
+            piece[0] = char(i);
+            ASSERT_TRUE(writer.Write(piece.constData(), piece.size()));
+        }
+        EXPECT_EQ(ReadAll(path), before);
+    }
+    EXPECT_EQ(ReadAll(path), before);
+    EXPECT_EQ(Entries(disk.path()), QStringList{QStringLiteral("capture.bmp")});
+
+    ASSERT_TRUE(disk.Fill(5 << 20));
+    {
+        TAtomicFileWriter writer(path);
+        int accepted = 0;
+        while (accepted < 9 && writer.Write(piece.constData(), piece.size()))
+            ++accepted;
+        EXPECT_GE(accepted, 4);
+        EXPECT_LT(accepted, 9);
+        EXPECT_FALSE(writer.Ok());
+        EXPECT_FALSE(writer.Write("x", 1));
+        EXPECT_FALSE(writer.Commit());
+        // Removed at the failure, not only when the writer goes.
+        EXPECT_EQ(Entries(disk.path()),
+                  (QStringList{QStringLiteral(".fill"), QStringLiteral("capture.bmp")}));
+    }
+    EXPECT_EQ(ReadAll(path), before);
+
+    disk.Free();
+    TAtomicFileWriter writer(path);
+    QByteArray expected;
+    for (int i = 0; i < 9; ++i) {
+        piece[0] = char(i);
+        expected += piece;
+        ASSERT_TRUE(writer.Write(piece.constData(), piece.size()));
+    }
+    ASSERT_TRUE(writer.Commit());
+    EXPECT_FALSE(writer.Commit());
+    EXPECT_TRUE(ReadAll(path) == expected);
+    EXPECT_EQ(Entries(disk.path()), QStringList{QStringLiteral("capture.bmp")});
 }

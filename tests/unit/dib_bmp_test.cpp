@@ -568,6 +568,99 @@ TEST(BmpWrite, HugeRunLengthFileSavesAtItsOwnDepth)
         EXPECT_EQ(std::memcmp(a.image.constScanLine(y), b.image.constScanLine(y), 15686), 0) << y;
 }
 
+// Every depth's rows streamed through a small buffer, so most pictures span several pieces and
+// end in a short one: the bytes are exactly those of the whole-buffer writer.
+TEST(BmpWrite, StreamedBytesAreTheWholeFilesBytes)
+{
+    auto noise = [](int w, int h, QImage::Format format) {
+        QImage image(w, h, QImage::Format_ARGB32);
+        quint32 n = quint32(w * 131 + h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                n = n * 1664525u + 1013904223u;
+                image.setPixel(x, y, n);
+            }
+        return image.convertToFormat(format);
+    };
+    auto indexed = [](int w, int h, int colours) {
+        QImage image(w, h, QImage::Format_Indexed8);
+        QVector<QRgb> table;
+        for (int i = 0; i < 256; ++i)
+            table.append(qRgb(i, 255 - i, i * 7));
+        image.setColorTable(table);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                image.setPixel(x, y, uint((x * 3 + y * 5) % colours));
+        return image;
+    };
+    auto depth = [](int bitCount, std::array<quint32, 4> masks = {}) {
+        TBmpLayout layout;
+        layout.bitCount = bitCount;
+        layout.masks = masks;
+        return layout;
+    };
+    const TBmpLayout as16 = depth(16, {0xF800, 0x07E0, 0x001F, 0});
+    const TBmpLayout as16a = depth(16, {0x7C00, 0x03E0, 0x001F, 0x8000});
+    struct Row {
+        const char* name;
+        QImage image;
+        TBmpLayout layout;
+        qsizetype piece;
+    };
+    const Row rows[] = {
+        {"24-bit, odd width", noise(7, 45, QImage::Format_RGB32), {}, 64},
+        {"24-bit, width of four", noise(16, 9, QImage::Format_RGB32), {}, 100},
+        {"24-bit, one column, a row a piece", noise(1, 300, QImage::Format_RGB32), {}, 1},
+        {"24-bit from 16-bit pixels", noise(13, 31, QImage::Format_RGB16), {}, 256},
+        {"24-bit in one piece", noise(5, 3, QImage::Format_RGB32), {}, 1 << 20},
+        {"32-bit with alpha (V5)", noise(11, 23, QImage::Format_ARGB32), {}, 200},
+        {"32-bit without alpha", noise(3, 17, QImage::Format_RGB32), depth(32), 50},
+        {"16-bit 565, odd width", noise(9, 40, QImage::Format_RGB32), as16, 77},
+        {"16-bit 1555 with alpha", noise(10, 21, QImage::Format_ARGB32), as16a, 64},
+        {"8-bit", indexed(13, 37, 256), depth(8), 40},
+        {"4-bit", indexed(9, 19, 16), depth(4), 8},
+        {"4-bit with an index beyond it", indexed(9, 19, 200), depth(4), 8},
+        {"1-bit", indexed(33, 20, 2), depth(1), 8},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        QByteArray streamed;
+        int pieces = 0;
+        const bool done = StreamBmp(
+            r.image, r.layout,
+            [&](const uchar* data, qsizetype size) {
+                streamed.append(reinterpret_cast<const char*>(data), size);
+                ++pieces;
+                return true;
+            },
+            r.piece);
+        EXPECT_TRUE(done);
+        const QByteArray whole = EncodeBmp(r.image, r.layout);
+        EXPECT_EQ(streamed.size(), whole.size());
+        EXPECT_TRUE(streamed == whole);
+        if (r.layout.bitCount >= 8 || r.layout.bitCount == 0) {
+            const qsizetype stride =
+                (qFromLittleEndian<quint32>(whole.constData() + 34)) / quint32(r.image.height());
+            EXPECT_EQ(pieces > 2, stride * r.image.height() > r.piece);
+        }
+    }
+}
+
+TEST(BmpWrite, StreamStopsWhenTheSinkDoes)
+{
+    QImage image(8, 100, QImage::Format_RGB32);
+    image.fill(qRgb(1, 2, 3));
+    int calls = 0;
+    EXPECT_FALSE(StreamBmp(
+        image, {}, [&](const uchar*, qsizetype) { return ++calls < 2; }, 24 * 10));
+    EXPECT_EQ(calls, 2);
+    // A picture the format cannot hold is refused before anything is handed out.
+    EXPECT_THROW(StreamBmp(
+                     QImage(), {}, [&](const uchar*, qsizetype) { return ++calls > 0; }, 64),
+                 EInvalidGraphic);
+    EXPECT_EQ(calls, 2);
+}
+
 // ---- the corpus ------------------------------------------------------------------------------
 
 TEST(BmpCorpus, ValidFilesDecode)

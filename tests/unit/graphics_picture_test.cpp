@@ -6,6 +6,7 @@
 #include "formats/graphics/Graphics.h"
 #include "formats/graphics/Icon.h"
 #include "formats/graphics/Metafile.h"
+#include "support/TestSupport.h"
 #include "toolkit/core/Exceptions.h"
 
 #include <QBuffer>
@@ -203,6 +204,31 @@ TEST_F(PictureTest, SavesInTheGraphicsOwnFormat)
     picture.Clear();
     picture.SaveToFile(Path("empty.bmp"));
     EXPECT_FALSE(QFile::exists(Path("empty.bmp")));
+}
+
+// A capture bigger than the writer's pieces, saved whole and then over itself on a disk that
+// fills up midway: the same bytes as the whole-buffer writer, and on failure the first file
+// stays with nothing beside it.
+TEST(PictureSaveBig, StreamedCaptureIsExactAndAFullDiskKeepsTheOldFile)
+{
+    snaptest::TSmallDisk disk(16 << 20);
+    if (!disk.ok())
+        GTEST_SKIP() << disk.why().toStdString();
+    const QString path = disk.filePath(QStringLiteral("capture.bmp"));
+    TPicture picture;
+    const QImage capture = Pattern(1203, 1601); // 24-bit: 5.8 MB, odd width
+    picture.Take(std::make_unique<TBitmap>(capture));
+    picture.SaveToFile(path);
+    const QByteArray first = ReadAll(path);
+    EXPECT_TRUE(first == EncodeBmp(capture));
+
+    picture.Take(std::make_unique<TBitmap>(Pattern(1203, 1601, QImage::Format_RGB16)));
+    ASSERT_TRUE(disk.Fill(3 << 20));
+    EXPECT_EQ(MessageOf([&] { picture.SaveToFile(path); }),
+              QStringLiteral("Cannot create file ") + path);
+    EXPECT_TRUE(ReadAll(path) == first);
+    EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{QStringLiteral(".fill"), QStringLiteral("capture.bmp")}));
 }
 
 TEST_F(PictureTest, CorpusPalettedFileRoundTrips)

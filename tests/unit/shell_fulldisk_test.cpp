@@ -61,7 +61,7 @@ class FullDiskTest : public MainFormTest {
 protected:
     void BeforeCreate() override
     {
-        disk = std::make_unique<TSmallDisk>(1024 * 1024);
+        disk = std::make_unique<TSmallDisk>(8 * 1024 * 1024);
         if (!disk->ok())
             return;
         program = disk->filePath("program");
@@ -211,6 +211,40 @@ TEST_F(FullDiskTest, SaveAsOverAnOldFileKeepsTheOldFile)
     EXPECT_EQ(Files(images), QStringList{"old picture.bmp"});
     EXPECT_EQ(Active()->Caption(), caption);
     EXPECT_EQ(form->CurrentImageName, before);
+}
+
+TEST_F(FullDiskTest, SaveAsOfABigCaptureThatFillsTheDiskMidwayKeepsTheOldFile)
+{
+    if (!disk->ok())
+        GTEST_SKIP() << disk->why().toStdString();
+    // 1280 x 1024 at 24 bits: 3.9 MB, written in pieces; the first ones fit.
+    QImage img(1280, 1024, QImage::Format_RGB32);
+    img.fill(qRgb(200, 30, 10));
+    fakes->screen->image = img;
+    Click("Desktop1");
+    ASSERT_NE(Active(), nullptr);
+    const QString old = images + "/old picture.bmp";
+    const QByteArray oldBytes = "BM an older picture the user keeps";
+    Write(old, oldBytes);
+    const QString caption = Active()->Caption();
+    ASSERT_TRUE(disk->Fill(2 * 1024 * 1024));
+    Shown().clear();
+    TFileDialogSeam::Answer(old);
+    Click("FileSaveAsItem");
+    ASSERT_EQ(Shown().size(), 1);
+    EXPECT_EQ(Shown().at(0).Text, "Cannot create file " + old + ".");
+    EXPECT_EQ(Read(old), oldBytes);
+    EXPECT_EQ(Files(images), QStringList{"old picture.bmp"});
+    EXPECT_EQ(Active()->Caption(), caption);
+
+    // With room again it goes through whole.
+    disk->Free();
+    Shown().clear();
+    TFileDialogSeam::Answer(old);
+    Click("FileSaveAsItem");
+    EXPECT_TRUE(Shown().isEmpty());
+    EXPECT_EQ(Read(old).size(), 54 + 1280 * 3 * 1024);
+    EXPECT_EQ(Files(images), QStringList{"old picture.bmp"});
 }
 
 TEST_F(FullDiskTest, ToolbarStoreIsKeptAndTheFailureLogged)

@@ -3,8 +3,10 @@
 #include "toolkit/core/Exceptions.h"
 
 #include <QtEndian>
+#include <algorithm>
 #include <bit>
 #include <cstring>
+#include <vector>
 
 namespace snap {
 
@@ -77,28 +79,45 @@ TDib DecodeBmp(const uchar* data, qsizetype size)
 
 namespace {
 
-QByteArray Encode(const QImage& source, const TBmpLayout& layout, bool* indicesFit)
-{
-    if (source.isNull())
-        Invalid();
-    const int width = source.width();
-    const int height = source.height();
-
+// What a picture is written as: the depth, palette and masks chosen, the pixels in the format
+// the rows are packed from, and the sizes.
+struct TPlan {
+    int width = 0;
+    int height = 0;
     int bitCount = 0;
     QVector<QRgb> palette;
     std::array<quint32, 4> masks{};
     bool v5 = false;
+    bool bitfields = false;
+    int headerSize = 0;
+    int maskBytes = 0;
+    qint64 stride = 0;
+    qint64 offBits = 0;
+    qint64 total = 0;
+    QImage image;
+};
+
+TPlan Plan(const QImage& source, const TBmpLayout& layout)
+{
+    if (source.isNull())
+        Invalid();
+    TPlan plan;
+    plan.width = source.width();
+    plan.height = source.height();
 
     const bool indexed = source.format() == QImage::Format_Indexed8;
     const bool hasAlpha = source.hasAlphaChannel();
     const int lb = layout.bitCount;
+    int& bitCount = plan.bitCount;
+    QVector<QRgb>& palette = plan.palette;
+    std::array<quint32, 4>& masks = plan.masks;
     if ((lb == 1 || lb == 4 || lb == 8) && indexed) {
         bitCount = lb;
         palette = layout.palette.isEmpty() ? source.colorTable() : layout.palette;
     } else if (lb == 16 && !indexed && MasksFit16(layout.masks)) {
         bitCount = 16;
         masks = layout.masks;
-        v5 = masks[3] != 0;
+        plan.v5 = masks[3] != 0;
     } else if (lb == 24 || lb == 32) {
         bitCount = lb;
     } else if (indexed) {
@@ -114,74 +133,85 @@ QByteArray Encode(const QImage& source, const TBmpLayout& layout, bool* indicesF
     }
     if (bitCount == 32 && hasAlpha) {
         masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
-        v5 = true;
+        plan.v5 = true;
     }
 
-    QImage image = source;
+    plan.image = source;
     if (bitCount > 8) {
         const QImage::Format want = (bitCount == 32 && hasAlpha) || (bitCount == 16 && masks[3])
                                         ? QImage::Format_ARGB32
                                         : QImage::Format_RGB32;
-        if (image.format() != want &&
-            !(want == QImage::Format_RGB32 && image.format() == QImage::Format_ARGB32))
-            image = image.convertToFormat(want);
-        if (image.isNull())
+        if (plan.image.format() != want &&
+            !(want == QImage::Format_RGB32 && plan.image.format() == QImage::Format_ARGB32))
+            plan.image = plan.image.convertToFormat(want);
+        if (plan.image.isNull())
             Invalid();
     }
 
-    const bool bitfields = bitCount == 16 || v5;
-    const int headerSize = v5 ? kV5Header : kInfoHeader;
-    const int maskBytes = (bitfields && !v5) ? 12 : 0;
-    const qint64 stride = ((qint64(width) * bitCount + 31) / 32) * 4;
-    const qint64 offBits = kFileHeader + headerSize + maskBytes + 4 * palette.size();
-    const qint64 total = offBits + stride * height;
-    if (total > 0x7FFFFFFF)
+    plan.bitfields = bitCount == 16 || plan.v5;
+    plan.headerSize = plan.v5 ? kV5Header : kInfoHeader;
+    plan.maskBytes = (plan.bitfields && !plan.v5) ? 12 : 0;
+    plan.stride = ((qint64(plan.width) * bitCount + 31) / 32) * 4;
+    plan.offBits = kFileHeader + plan.headerSize + plan.maskBytes + 4 * palette.size();
+    plan.total = plan.offBits + plan.stride * plan.height;
+    if (plan.total > 0x7FFFFFFF)
         Invalid();
+    return plan;
+}
 
-    QByteArray out(qsizetype(total), Qt::Uninitialized);
-    auto* p = reinterpret_cast<uchar*>(out.data());
-    std::memset(p, 0, size_t(offBits));
+// The file and info headers, masks and palette: plan.offBits bytes at p.
+void PutHeader(const TPlan& plan, uchar* p)
+{
+    std::memset(p, 0, size_t(plan.offBits));
     uchar* w = p;
     *w++ = 'B';
     *w++ = 'M';
-    Put32(w, quint32(total));
+    Put32(w, quint32(plan.total));
     Put32(w, 0);
-    Put32(w, quint32(offBits));
-    Put32(w, quint32(headerSize));
-    Put32(w, quint32(width));
-    Put32(w, quint32(height));
+    Put32(w, quint32(plan.offBits));
+    Put32(w, quint32(plan.headerSize));
+    Put32(w, quint32(plan.width));
+    Put32(w, quint32(plan.height));
     Put16(w, 1);
-    Put16(w, quint16(bitCount));
-    Put32(w, bitfields ? kBiBitfields : kBiRgb);
-    Put32(w, quint32(stride * height));
+    Put16(w, quint16(plan.bitCount));
+    Put32(w, plan.bitfields ? kBiBitfields : kBiRgb);
+    Put32(w, quint32(plan.stride * plan.height));
+    const QImage& image = plan.image;
     Put32(w, quint32(image.dotsPerMeterX() > 0 ? image.dotsPerMeterX() : 3780));
     Put32(w, quint32(image.dotsPerMeterY() > 0 ? image.dotsPerMeterY() : 3780));
-    Put32(w, quint32(palette.size()));
+    Put32(w, quint32(plan.palette.size()));
     Put32(w, 0);
-    if (bitfields) {
-        for (int i = 0; i < (v5 ? 4 : 3); ++i)
-            Put32(w, masks[i]);
+    if (plan.bitfields) {
+        for (int i = 0; i < (plan.v5 ? 4 : 3); ++i)
+            Put32(w, plan.masks[i]);
     }
-    if (v5) {
+    if (plan.v5) {
         Put32(w, 0x73524742); // LCS_sRGB
         w = p + kFileHeader + 108;
         Put32(w, 4); // LCS_GM_IMAGES
-        w = p + kFileHeader + kV5Header;
     }
-    w = p + kFileHeader + headerSize + maskBytes;
-    for (QRgb c : palette) {
+    w = p + kFileHeader + plan.headerSize + plan.maskBytes;
+    for (QRgb c : plan.palette) {
         *w++ = uchar(qBlue(c));
         *w++ = uchar(qGreen(c));
         *w++ = uchar(qRed(c));
         *w++ = 0;
     }
+}
 
-    bool fits = true;
-    for (int row = 0; row < height && fits; ++row) {
-        uchar* d = p + offBits + stride * row;
-        const uchar* s = image.constScanLine(height - 1 - row);
+// File rows [first, first + count) (bottom-up) one stride apart at out. False at the first row
+// with an index the depth cannot hold.
+bool PutRows(const TPlan& plan, int first, int count, uchar* out)
+{
+    const int width = plan.width;
+    const int height = plan.height;
+    const qint64 stride = plan.stride;
+    const std::array<quint32, 4>& masks = plan.masks;
+    for (int row = first; row < first + count; ++row) {
+        uchar* d = out + stride * (row - first);
+        const uchar* s = plan.image.constScanLine(height - 1 - row);
         std::memset(d + stride - 4, 0, 4); // padding
-        switch (bitCount) {
+        switch (plan.bitCount) {
         case 1: {
             std::memset(d, 0, size_t(stride));
             uchar seen = 0;
@@ -189,7 +219,8 @@ QByteArray Encode(const QImage& source, const TBmpLayout& layout, bool* indicesF
                 seen |= s[x];
                 d[x >> 3] |= uchar((s[x] & 1) << (7 - (x & 7)));
             }
-            fits = fits && seen < 2;
+            if (seen >= 2)
+                return false;
             break;
         }
         case 4: {
@@ -204,7 +235,8 @@ QByteArray Encode(const QImage& source, const TBmpLayout& layout, bool* indicesF
                 d[x >> 1] = uchar(s[x] << 4);
             }
             std::memset(d + (width + 1) / 2, 0, size_t(stride - (width + 1) / 2));
-            fits = fits && seen < 16;
+            if (seen >= 16)
+                return false;
             break;
         }
         case 8:
@@ -242,14 +274,23 @@ QByteArray Encode(const QImage& source, const TBmpLayout& layout, bool* indicesF
         }
         case 32: {
             const auto* in = reinterpret_cast<const QRgb*>(s);
-            const quint32 fill = v5 ? 0 : 0xFF000000u;
+            const quint32 fill = plan.v5 ? 0 : 0xFF000000u;
             for (int x = 0; x < width; ++x)
                 qToLittleEndian(quint32(in[x] | fill), d + 4 * x);
             break;
         }
         }
     }
-    *indicesFit = fits;
+    return true;
+}
+
+QByteArray Encode(const QImage& source, const TBmpLayout& layout, bool* indicesFit)
+{
+    const TPlan plan = Plan(source, layout);
+    QByteArray out(qsizetype(plan.total), Qt::Uninitialized);
+    auto* p = reinterpret_cast<uchar*>(out.data());
+    PutHeader(plan, p);
+    *indicesFit = PutRows(plan, 0, plan.height, p + plan.offBits);
     return out;
 }
 
@@ -268,6 +309,30 @@ QByteArray EncodeBmp(const QImage& source, const TBmpLayout& layout)
     wide.bitCount = 8;
     wide.palette.clear();
     return Encode(source, wide, &indicesFit);
+}
+
+bool StreamBmp(const QImage& source, const TBmpLayout& layout, const TBmpSink& sink,
+               qsizetype pieceBytes)
+{
+    const TPlan plan = Plan(source, layout);
+    if (plan.bitCount < 8) {
+        // Whether the indices fit is known only at the end, and the header depends on it.
+        const QByteArray whole = EncodeBmp(source, layout);
+        return sink(reinterpret_cast<const uchar*>(whole.constData()), whole.size());
+    }
+    const int rowsPerPiece =
+        int(std::clamp<qint64>(pieceBytes / plan.stride, 1, qMax(plan.height, 1)));
+    std::vector<uchar> buffer(size_t(std::max<qint64>(plan.offBits, plan.stride * rowsPerPiece)));
+    PutHeader(plan, buffer.data());
+    if (!sink(buffer.data(), qsizetype(plan.offBits)))
+        return false;
+    for (int row = 0; row < plan.height; row += rowsPerPiece) {
+        const int count = qMin(rowsPerPiece, plan.height - row);
+        PutRows(plan, row, count, buffer.data());
+        if (!sink(buffer.data(), qsizetype(plan.stride * count)))
+            return false;
+    }
+    return true;
 }
 
 } // namespace snap

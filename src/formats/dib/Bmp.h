@@ -5,6 +5,7 @@
 #include "formats/dib/Dib.h"
 
 #include <QByteArray>
+#include <functional>
 
 namespace snap {
 
@@ -36,5 +37,15 @@ inline TDib DecodeBmp(const QByteArray& bytes)
 // - 0, or a layout the image cannot take: 8-bit for Indexed8 images, 32-bit V5 with alpha
 //   for images with an alpha channel, otherwise 24-bit BI_RGB.
 QByteArray EncodeBmp(const QImage& image, const TBmpLayout& layout = {});
+
+// Takes the next piece of a file; false stops the writing.
+using TBmpSink = std::function<bool(const uchar* data, qsizetype size)>;
+// The bytes of EncodeBmp, handed to sink in pieces of about pieceBytes from one reused buffer,
+// so a big picture needs no second copy of itself and the first pieces can be on their way
+// while the rest is packed. 1- and 4-bit pictures come whole (an index too big for the depth
+// is found only at the end). Raises as EncodeBmp, before sink is called; false when sink
+// stopped it.
+bool StreamBmp(const QImage& image, const TBmpLayout& layout, const TBmpSink& sink,
+               qsizetype pieceBytes = qsizetype(2) << 20);
 
 } // namespace snap

@@ -27,6 +27,8 @@ public:
     // Raises EInvalidGraphic("Bitmap image is not valid"); the bitmap is unchanged then.
     void LoadFromBytes(const QByteArray& bytes) override;
     QByteArray SaveToBytes(const QString& targetName) const override;
+    // The same bytes, written as they are packed.
+    void SaveToFile(const QString& path) const override;
     void Draw(QPainter& painter, const QRect& target) const override;
     void CopyToClipboard(QMimeData& data) const override;
 

@@ -112,11 +112,15 @@ void TPicture::LoadFromFile(const QString& path)
     Take(std::move(graphic));
 }
 
+void TGraphic::SaveToFile(const QString& path) const
+{
+    WriteFileAtomic(path, SaveToBytes(path));
+}
+
 void TPicture::SaveToFile(const QString& path) const
 {
-    if (!graphic_)
-        return;
-    WriteFileAtomic(path, graphic_->SaveToBytes(path));
+    if (graphic_)
+        graphic_->SaveToFile(path);
 }
 
 void TPicture::Draw(QPainter& painter, const QRect& target) const

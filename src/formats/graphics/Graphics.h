@@ -24,6 +24,9 @@ public:
     // The graphic decides the format; targetName matters only where a format says so (a
     // metafile saved under a ".wmf" name).
     virtual QByteArray SaveToBytes(const QString& targetName) const = 0;
+    // SaveToBytes through the atomic writer; raises as it does, or EFCreateError, and leaves
+    // any old file as it was on failure. A graphic may write its bytes as they are made.
+    virtual void SaveToFile(const QString& path) const;
     virtual void Draw(QPainter& painter, const QRect& target) const = 0;
     // Adds this graphic's clipboard formats; raises EClipboardException where it has none.
     virtual void CopyToClipboard(QMimeData& data) const = 0;
