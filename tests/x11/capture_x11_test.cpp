@@ -238,7 +238,11 @@ TEST_F(CaptureX11, ADialogCentredOnTheScreenCentresItsFrame)
     const QSize screen = x11test::TOtherClient().ScreenSize();
     info->show();
     ASSERT_TRUE(x11test::WaitUntil([&] { return x11test::IsManaged(info.get()); }));
-    x11test::Settle(500);
+    // The dialog centres itself again once the window manager has framed it.
+    x11test::WaitUntil([&] {
+        const QPoint off = OffCentre(OuterFrame(info->winId()), screen);
+        return std::abs(off.x()) <= 1 && std::abs(off.y()) <= 1;
+    });
     const QRect frame = OuterFrame(info->winId());
     ASSERT_GT(frame.height(), info->height()) << "no window-manager frame to centre";
     const QPoint off = OffCentre(frame, screen);

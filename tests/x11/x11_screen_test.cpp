@@ -310,3 +310,34 @@ TEST(ScreenReadSegments, AnIdleSegmentGoesBackToTheSystemUnlessAReadComesFirst)
     EXPECT_TRUE(x11test::WaitUntil([&] { return OurSegments() == before; }))
         << OurSegments() - before << " segments kept";
 }
+
+// An overlay's pixmap is kept for the next one: the next freeze shows the screen as it is then,
+// with none of the last band's marks.
+TEST(FrozenScreen, TheNextFreezeIntoTheKeptPixmapShowsTheScreenAsItIsThen)
+{
+    TX11ScreenReader reader;
+    reader.SetIdleLetGo(300);
+    const QRect all(QPoint(0, 0), reader.ScreenSize());
+    auto shows = [&](QRgb colour) {
+        const QImage live = reader.Grab(QRect(all.center(), QSize(1, 1)));
+        return (live.pixel(0, 0) & 0xffffff) == (colour & 0xffffff);
+    };
+    auto others = [](const QImage& image, QRgb colour) {
+        qsizetype n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += (image.pixel(x, y) & 0xffffff) != (colour & 0xffffff);
+        return n;
+    };
+    TPatternWindow cover(all, Qt::red);
+    ASSERT_TRUE(x11test::WaitUntil([&] { return shows(qRgb(255, 0, 0)); }));
+    for (const QRgb colour : {qRgb(255, 0, 0), qRgb(0, 0, 255), qRgb(0, 160, 0)}) {
+        cover.SetFill(QColor(colour));
+        ASSERT_TRUE(x11test::WaitUntil([&] { return shows(colour); }));
+        auto frozen = reader.FreezeScreen();
+        ASSERT_NE(frozen, nullptr);
+        EXPECT_EQ(others(frozen->Read(), colour), 0);
+        frozen->InvertCheckered({QRect(100, 100, 50, 50)});
+        EXPECT_GT(others(frozen->Read(), colour), 0);
+    }
+}

@@ -123,18 +123,50 @@ std::size_t RoundUp(std::size_t n, std::size_t to)
     return (n + to - 1) / to * to;
 }
 
+} // namespace
+
+// The last overlay's pixmap, kept a while for the next: the server has its pages already, so
+// the copy of the screen into it costs a plain copy instead of fresh memory being zeroed.
+struct TX11ScreenReader::TPixmapSlot {
+    explicit TPixmapSlot(xcb_connection_t* c) : conn(c) {}
+    ~TPixmapSlot() { Free(); }
+    void Free()
+    {
+        if (pixmap && x11::Connection() == conn) {
+            xcb_free_pixmap(conn, pixmap);
+            xcb_flush(conn);
+        }
+        pixmap = 0;
+    }
+    xcb_connection_t* conn;
+    xcb_pixmap_t pixmap = 0;
+    QSize size;
+    int depth = 0;
+    std::uint64_t generation = 0; // counts the pixmaps put back: a let-go leaves a newer one
+};
+
+namespace {
+
 // The frozen screen in a pixmap of the server's: the copy, the background of the overlay and
 // the band's inversions all happen in the server, so no frame crosses the connection.
 class TX11FrozenScreen : public IFrozenScreen {
 public:
-    TX11FrozenScreen(xcb_connection_t* conn, const QRect& area, const TPixelLayout& layout)
-        : conn_(conn), area_(area), layout_(layout)
+    using TSlot = TX11ScreenReader::TPixmapSlot;
+    TX11FrozenScreen(xcb_connection_t* conn, const QRect& area, const TPixelLayout& layout,
+                     std::shared_ptr<TSlot> slot, int letGoMs)
+        : conn_(conn), area_(area), layout_(layout), slot_(std::move(slot)), letGoMs_(letGoMs)
     {
         xcb_screen_t* screen = x11::DefaultScreen();
         const xcb_window_t root = screen->root;
-        pixmap_ = xcb_generate_id(conn_);
-        xcb_create_pixmap(conn_, std::uint8_t(layout_.depth), pixmap_, root,
-                          std::uint16_t(area.width()), std::uint16_t(area.height()));
+        if (slot_ && slot_->pixmap && slot_->size == area.size() && slot_->depth == layout_.depth) {
+            pixmap_ = std::exchange(slot_->pixmap, 0);
+        } else {
+            if (slot_)
+                slot_->Free();
+            pixmap_ = xcb_generate_id(conn_);
+            xcb_create_pixmap(conn_, std::uint8_t(layout_.depth), pixmap_, root,
+                              std::uint16_t(area.width()), std::uint16_t(area.height()));
+        }
         // What the screen shows: the root with every window on it.
         copyGc_ = xcb_generate_id(conn_);
         const std::uint32_t copyValues[] = {XCB_SUBWINDOW_MODE_INCLUDE_INFERIORS, 0};
@@ -177,7 +209,14 @@ public:
         xcb_free_gc(conn_, invertGc_);
         xcb_free_gc(conn_, copyGc_);
         xcb_free_pixmap(conn_, stipple_);
-        xcb_free_pixmap(conn_, pixmap_);
+        if (slot_ && !slot_->pixmap) {
+            slot_->pixmap = pixmap_;
+            slot_->size = area_.size();
+            slot_->depth = layout_.depth;
+            LetGoLater(slot_, ++slot_->generation, letGoMs_);
+        } else {
+            xcb_free_pixmap(conn_, pixmap_);
+        }
         xcb_flush(conn_);
     }
     TX11FrozenScreen(const TX11FrozenScreen&) = delete;
@@ -246,6 +285,19 @@ private:
     xcb_gcontext_t copyGc_ = 0;
     xcb_gcontext_t invertGc_ = 0;
     xcb_window_t window_ = 0;
+    std::shared_ptr<TSlot> slot_;
+    int letGoMs_;
+
+    static void LetGoLater(const std::shared_ptr<TSlot>& slot, std::uint64_t generation, int ms)
+    {
+        if (!QCoreApplication::instance())
+            return;
+        std::weak_ptr<TSlot> weak = slot;
+        QTimer::singleShot(ms, QCoreApplication::instance(), [weak, generation] {
+            if (const std::shared_ptr<TSlot> s = weak.lock(); s && s->generation == generation)
+                s->Free();
+        });
+    }
 };
 
 } // namespace
@@ -287,7 +339,8 @@ struct TX11ScreenReader::THandedOut {
 };
 
 TX11ScreenReader::TX11ScreenReader(EPath path)
-    : conn_(x11::Connection()), idle_(std::make_shared<TIdle>(conn_))
+    : conn_(x11::Connection()), idle_(std::make_shared<TIdle>(conn_)),
+      pixmaps_(std::make_shared<TPixmapSlot>(conn_))
 {
     if (!conn_ || path == EPath::CoreOnly)
         return;
@@ -510,7 +563,7 @@ std::unique_ptr<IFrozenScreen> TX11ScreenReader::FreezeScreen()
     const QRect area = x11::PrimaryGeometry();
     if (area.isEmpty() || area.width() > MaxSide || area.height() > MaxSide)
         return nullptr;
-    return std::make_unique<TX11FrozenScreen>(conn_, area, layout);
+    return std::make_unique<TX11FrozenScreen>(conn_, area, layout, pixmaps_, idle_->letGoMs);
 }
 
 QSize TX11ScreenReader::ScreenSize()

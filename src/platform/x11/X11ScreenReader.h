@@ -43,6 +43,8 @@ public:
     // A segment no image holds waits this long for the next read, then goes back to the
     // system: an idle program does not keep a frame's worth of shared memory.
     static constexpr int IdleLetGoMs = 10000;
+    // The pixmap an overlay froze the screen into, kept for the next one as long as a segment.
+    struct TPixmapSlot;
     // For tests: another wait.
     void SetIdleLetGo(int ms);
 
@@ -67,6 +69,7 @@ private:
     // The one segment waiting for the next grab; shared with the images holding segments, which
     // give theirs back here when they go while the reader still lives.
     std::shared_ptr<TIdle> idle_;
+    std::shared_ptr<TPixmapSlot> pixmaps_;
 };
 
 } // namespace snap
