@@ -3,6 +3,7 @@
 // Prints, after a run, the ratios the speed goals are judged by: the median real time of each
 // benchmark over its repetitions (or its one run), ours against its baseline.
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <map>
@@ -11,6 +12,16 @@
 #include <vector>
 
 namespace snap::bench {
+
+// The middle of v (the mean of the two middle values for an even count); 0 when empty.
+inline double Median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
 
 // Median real times by benchmark, to print the ratios the goals are judged by.
 class TRatioReporter : public benchmark::ConsoleReporter {

@@ -354,15 +354,6 @@ bool TakeBoxAndClose(benchmark::State& state)
     return box.isEmpty();
 }
 
-double Median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 // After a capture window and Close All, resident memory (private and our segments) is watched
 // for up to 30 s until it is back within 5 % (or 2 MB, where 5 % is less) of the program's as it
 // started, before any capture. Counters: how long that took (-1: never), and what was left at the
@@ -418,8 +409,8 @@ void BM_CapturesWithWindowsOpen(benchmark::State& state)
         if (int(ms.size()) < count)
             break;
         const int k = std::min(20, count / 2);
-        const double first = Median({ms.begin(), ms.begin() + k});
-        const double last = Median({ms.end() - k, ms.end()});
+        const double first = snap::bench::Median({ms.begin(), ms.begin() + k});
+        const double last = snap::bench::Median({ms.end() - k, ms.end()});
         state.counters["first_ms"] = first;
         state.counters["last_ms"] = last;
         state.counters["last_x_first"] = last / first;

@@ -10,6 +10,8 @@
 #include "platform/wayland/PortalScreenReader.h"
 #include "toolkit/core/Exceptions.h"
 
+#include "BenchRatio.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -28,15 +30,6 @@ namespace {
 double Ms(const QElapsedTimer& t)
 {
     return double(t.nsecsElapsed()) / 1e6;
-}
-
-double Median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 } // namespace
@@ -103,13 +96,13 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    const double ppm = Median(t["grim -t ppm"]);
-    const double png = Median(t["grim PNG"]);
+    const double ppm = snap::bench::Median(t["grim -t ppm"]);
+    const double png = snap::bench::Median(t["grim PNG"]);
     std::printf("screen %dx%d, %d rounds, medians in ms\n", size.width(), size.height(), rounds);
     for (const char* name :
          {"grim -t ppm", "grim PNG", "capture", "  portal round trip", "  read file",
           "  decode PNG", "  cut primary", "capture+save", "  save BMP"}) {
-        const double m = Median(t[name]);
+        const double m = snap::bench::Median(t[name]);
         if (name[0] == ' ')
             std::printf("  %-22s %8.1f\n", name, m);
         else

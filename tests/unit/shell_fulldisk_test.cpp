@@ -99,13 +99,28 @@ protected:
     TMDIChild* Active() const { return form->ActiveMDIChild(); }
     // A desktop capture of a 32 x 32 screen: a bitmap file of about 3 KB, small enough to sit
     // in the page cache until the device refuses it.
-    void SmallCapture()
+    void SmallCapture() { Capture(QSize(32, 32)); }
+    void Capture(const QSize& screen)
     {
-        QImage img(32, 32, QImage::Format_RGB32);
+        QImage img(screen, QImage::Format_RGB32);
         img.fill(qRgb(10, 200, 30));
         fakes->screen->image = img;
         Click("Desktop1");
         ASSERT_NE(Active(), nullptr);
+    }
+    // Save As over old on the disk as it is: refused with the standard text, the old file and
+    // the window as they were, nothing else in the folder.
+    void SaveAsOverIsRefused(const QString& old, const QByteArray& oldBytes)
+    {
+        const QString caption = Active()->Caption();
+        Shown().clear();
+        TFileDialogSeam::Answer(old);
+        Click("FileSaveAsItem");
+        ASSERT_EQ(Shown().size(), 1);
+        EXPECT_EQ(Shown().at(0).Text, "Cannot create file " + old + ".");
+        EXPECT_EQ(Read(old), oldBytes);
+        EXPECT_EQ(Files(images), QStringList{"old picture.bmp"});
+        EXPECT_EQ(Active()->Caption(), caption);
     }
     QStringList Files(const QString& dir) const
     {
@@ -199,17 +214,9 @@ TEST_F(FullDiskTest, SaveAsOverAnOldFileKeepsTheOldFile)
     const QString old = images + "/old picture.bmp";
     const QByteArray oldBytes = "BM an older picture the user keeps";
     Write(old, oldBytes);
-    const QString caption = Active()->Caption();
     const QString before = form->CurrentImageName;
     ASSERT_TRUE(disk->Fill());
-    Shown().clear();
-    TFileDialogSeam::Answer(old);
-    Click("FileSaveAsItem");
-    ASSERT_EQ(Shown().size(), 1);
-    EXPECT_EQ(Shown().at(0).Text, "Cannot create file " + old + ".");
-    EXPECT_EQ(Read(old), oldBytes);
-    EXPECT_EQ(Files(images), QStringList{"old picture.bmp"});
-    EXPECT_EQ(Active()->Caption(), caption);
+    ASSERT_NO_FATAL_FAILURE(SaveAsOverIsRefused(old, oldBytes));
     EXPECT_EQ(form->CurrentImageName, before);
 }
 
@@ -218,24 +225,12 @@ TEST_F(FullDiskTest, SaveAsOfABigCaptureThatFillsTheDiskMidwayKeepsTheOldFile)
     if (!disk->ok())
         GTEST_SKIP() << disk->why().toStdString();
     // 1280 x 1024 at 24 bits: 3.9 MB, written in pieces; the first ones fit.
-    QImage img(1280, 1024, QImage::Format_RGB32);
-    img.fill(qRgb(200, 30, 10));
-    fakes->screen->image = img;
-    Click("Desktop1");
-    ASSERT_NE(Active(), nullptr);
+    Capture(QSize(1280, 1024));
     const QString old = images + "/old picture.bmp";
     const QByteArray oldBytes = "BM an older picture the user keeps";
     Write(old, oldBytes);
-    const QString caption = Active()->Caption();
     ASSERT_TRUE(disk->Fill(2 * 1024 * 1024));
-    Shown().clear();
-    TFileDialogSeam::Answer(old);
-    Click("FileSaveAsItem");
-    ASSERT_EQ(Shown().size(), 1);
-    EXPECT_EQ(Shown().at(0).Text, "Cannot create file " + old + ".");
-    EXPECT_EQ(Read(old), oldBytes);
-    EXPECT_EQ(Files(images), QStringList{"old picture.bmp"});
-    EXPECT_EQ(Active()->Caption(), caption);
+    ASSERT_NO_FATAL_FAILURE(SaveAsOverIsRefused(old, oldBytes));
 
     // With room again it goes through whole.
     disk->Free();
