@@ -165,6 +165,9 @@ void TCaptureController::Desktop()
     const bool rolled = host_.Rolled();
     if (!rolled) {
         host_.LeaveScreen();
+        // The reader gets ready in the wait, so the grab after it is a plain copy.
+        if (state_.DelayTime / 2 > 0)
+            PrepareDesktop(*screen_);
         Delay(clock_, state_.DelayTime / 2);
     }
     NumberAndName(false);

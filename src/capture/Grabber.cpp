@@ -19,6 +19,11 @@ std::unique_ptr<TBitmap> GrabDesktop(IScreenReader& screen)
     return GrabScreenRect(screen, 0, 0, size.width(), size.height());
 }
 
+void PrepareDesktop(IScreenReader& screen)
+{
+    screen.PrepareGrab(QRect(QPoint(0, 0), screen.ScreenSize()));
+}
+
 std::unique_ptr<TBitmap> GrabWindow(IScreenReader& screen, IWindowLocator& locator,
                                     std::uintptr_t window)
 {

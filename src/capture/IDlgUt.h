@@ -47,6 +47,8 @@ std::unique_ptr<TBitmap> GrabScreenRect(IScreenReader& screen, std::int32_t left
                                         std::int32_t right, std::int32_t bottom);
 // The whole primary screen.
 std::unique_ptr<TBitmap> GrabDesktop(IScreenReader& screen);
+// Tells the reader that GrabDesktop follows after a wait.
+void PrepareDesktop(IScreenReader& screen);
 // The window's outer rectangle as the screen shows it.
 std::unique_ptr<TBitmap> GrabWindow(IScreenReader& screen, IWindowLocator& locator,
                                     std::uintptr_t window);

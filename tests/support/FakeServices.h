@@ -37,10 +37,13 @@ class TFakeScreenReader : public IScreenReader {
 public:
     QSize ScreenSize() override { return image.size(); }
     QImage Grab(const QRect& r) override;
+    void PrepareGrab(const QRect& r) override { prepared.append({r, grabs.size()}); }
     std::unique_ptr<IFrozenScreen> FreezeScreen() override;
     // Control: the screen's pixels; grabs made so far; an error message to raise instead.
     QImage image = QImage(1024, 768, QImage::Format_RGB32);
     QList<QRect> grabs;
+    // Grabs announced: the rectangle, and how many grabs had been made then.
+    QList<QPair<QRect, qsizetype>> prepared;
     QString failWith;
     // Control: whether the window system holds frozen copies, and whether they refuse to show;
     // what they were asked.

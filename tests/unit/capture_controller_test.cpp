@@ -208,3 +208,34 @@ TEST_F(CaptureControllerTest, RolledUpTheProgramStaysOnTheScreen)
     EXPECT_FALSE(host.steps.contains("back"));
     EXPECT_EQ(host.steps.filter("wait").size(), 1); // only the wait before the grab
 }
+
+// The desktop's grab is announced to the reader before the wait that precedes it, so the reader
+// can get ready meanwhile; without a wait there is no time for that, and nothing is announced.
+TEST_F(CaptureControllerTest, DesktopAnnouncesItsGrabBeforeTheWait)
+{
+    struct TCase {
+        std::int32_t delay;
+        bool rolled;
+        bool announced;
+    };
+    for (const TCase c : {TCase{400, false, true}, TCase{1, false, false}, TCase{0, false, false},
+                          TCase{400, true, false}}) {
+        SCOPED_TRACE(testing::Message() << "delay " << c.delay << " rolled " << c.rolled);
+        fakes.screen->prepared.clear();
+        fakes.screen->grabs.clear();
+        delay = c.delay;
+        host.rolled = c.rolled;
+        qsizetype preparedAtWait = -1;
+        host.duringWait = [&] { preparedAtWait = fakes.screen->prepared.size(); };
+        controller->Run(TCaptureKind::Desktop);
+        ASSERT_EQ(fakes.screen->grabs.size(), 1);
+        if (!c.announced) {
+            EXPECT_TRUE(fakes.screen->prepared.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(fakes.screen->prepared.size(), 1);
+        EXPECT_EQ(fakes.screen->prepared[0].first, fakes.screen->grabs[0]);
+        EXPECT_EQ(fakes.screen->prepared[0].second, 0); // before the grab
+        EXPECT_EQ(preparedAtWait, 1);                   // and before the wait
+    }
+}

@@ -72,23 +72,34 @@ bool ShowsPattern(const QImage& image)
     return true;
 }
 
+struct TSegmentRow {
+    qint64 size = 0;
+    qint64 resident = 0;
+};
+
 // System V segments this process created that still exist (what `ipcs -m -p` lists), once the
-// server has caught up with our detaches.
-int OurSegments()
+// server has caught up with our requests; nullopt without /proc/sysvipc/shm.
+std::optional<std::vector<TSegmentRow>> OurSegmentRows()
 {
     xcb_connection_t* c = snap::x11::Connection();
     std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     QFile table(QStringLiteral("/proc/sysvipc/shm"));
     if (!table.open(QIODevice::ReadOnly))
-        return -1;
-    int n = 0;
+        return std::nullopt;
+    std::vector<TSegmentRow> ours;
     const QList<QByteArray> rows = table.readAll().split('\n');
     for (const QByteArray& row : rows.mid(1)) {
         const QList<QByteArray> fields = row.simplified().split(' ');
-        if (fields.size() > 4 && fields[4].toLongLong() == getpid())
-            ++n;
+        if (fields.size() > 14 && fields[4].toLongLong() == getpid())
+            ours.push_back({fields[3].toLongLong(), fields[14].toLongLong()});
     }
-    return n;
+    return ours;
+}
+
+int OurSegments()
+{
+    const auto rows = OurSegmentRows();
+    return rows ? int(rows->size()) : -1;
 }
 
 // Whether p lies in a mapping of a System V segment.
@@ -340,4 +351,62 @@ TEST(FrozenScreen, TheNextFreezeIntoTheKeptPixmapShowsTheScreenAsItIsThen)
         frozen->InvertCheckered({QRect(100, 100, 50, 50)});
         EXPECT_GT(others(frozen->Read(), colour), 0);
     }
+}
+
+// A desktop grab announced before the capture's wait finds its segment ready, the server's pages
+// already touched, while the previous frame still holds the last one; what it reads is the screen
+// at the grab, not at the announcement.
+TEST(ScreenReadSegments, AnAnnouncedGrabFindsItsSegmentReadyAndReadsTheScreenOfItsOwnMoment)
+{
+    const QRect all(QPoint(0, 0), TX11ScreenReader().ScreenSize());
+    TPatternWindow window(QRect(200, 150, 40, 40), Qt::green);
+    const auto shows = [](const QImage& image, QRgb colour) {
+        return image.pixel(220, 170) == colour;
+    };
+    const auto screenShows = [&](TX11ScreenReader& reader, QRgb colour) {
+        return reader.Grab(QRect(220, 170, 1, 1)).pixel(0, 0) == colour;
+    };
+    ASSERT_TRUE(x11test::WaitUntil([&] {
+        TX11ScreenReader other;
+        return screenShows(other, qRgb(0, 255, 0));
+    }));
+    TX11ScreenReader reader;
+    reader.SetIdleLetGo(400);
+    QImage held = reader.Grab(all); // no segment waits beside it
+    ASSERT_TRUE(shows(held, qRgb(0, 255, 0)));
+    const int before = OurSegments();
+    ASSERT_GE(before, 1) << "no /proc/sysvipc/shm";
+
+    reader.PrepareGrab(all);
+    const auto rows = OurSegmentRows();
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(int(rows->size()), before + 1);
+    const qint64 frame = qint64(all.width()) * all.height() * 4;
+    EXPECT_GE(rows->back().size, frame);
+    EXPECT_GE(rows->back().resident, frame) << "the server has not touched the prepared pages";
+    reader.PrepareGrab(all); // one is ready: no second
+    EXPECT_EQ(OurSegments(), before + 1);
+
+    window.SetFill(Qt::red); // the screen changes during the wait
+    ASSERT_TRUE(x11test::WaitUntil([&] { return screenShows(reader, qRgb(255, 0, 0)); }));
+    QImage red = reader.Grab(all);
+    EXPECT_TRUE(shows(red, qRgb(255, 0, 0)));
+    EXPECT_TRUE(InSharedSegment(red.constBits()));
+    EXPECT_TRUE(shows(held, qRgb(0, 255, 0)));
+    EXPECT_EQ(OurSegments(), before + 1) << "the grab made a segment of its own";
+
+    // Reads that copy, and other readers' paths, get nothing ready.
+    const int now = OurSegments();
+    reader.PrepareGrab(QRect(0, 0, 100, 100));
+    reader.PrepareGrab(all.translated(-1, 0));
+    TX11ScreenReader(TX11ScreenReader::EPath::CoreOnly).PrepareGrab(all);
+    EXPECT_EQ(OurSegments(), now);
+
+    // Prepared and never read: given back after the idle wait like any other.
+    red = QImage(); // waits for the next read
+    x11test::Settle(450);
+    held = QImage();
+    reader.PrepareGrab(all);
+    EXPECT_TRUE(x11test::WaitUntil([&] { return OurSegments() == before - 1; }))
+        << OurSegments() - before << " segments kept";
 }

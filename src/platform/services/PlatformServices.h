@@ -44,6 +44,9 @@ public:
     // rectangle partly off the screen still gives an image of r's full size, black off screen.
     // Raises snap::Exception with a clear message when the screen cannot be read.
     virtual QImage Grab(const QRect& r) = 0;
+    // A grab of r follows after a wait: the reader may get ready for it meanwhile, so that the
+    // grab itself is a plain copy. Nothing is read for the caller; an error is left to the grab.
+    virtual void PrepareGrab(const QRect& /*r*/) {}
 };
 
 // The window under a point (GetCursorPos, WindowFromPoint, GetWindowRect).

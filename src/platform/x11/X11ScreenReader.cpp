@@ -123,6 +123,64 @@ std::size_t RoundUp(std::size_t n, std::size_t to)
     return (n + to - 1) / to * to;
 }
 
+Exception TooLarge(std::int64_t width, std::int64_t height)
+{
+    return Exception(
+        QStringLiteral("Not enough memory for a bitmap of %1 x %2 pixels").arg(width).arg(height));
+}
+
+// What a grab of r reads: the part of the root inside it, in the server's layout, and whether
+// the image can be the segment itself. An empty size: nothing to read.
+struct TGrabPlan {
+    TPixelLayout layout;
+    QSize size;
+    QRect wanted; // r on the root
+    QRect area;   // the part of it on the root
+    std::size_t stride = 0;
+    bool handOut = false;
+    std::size_t Bytes() const { return stride * static_cast<std::size_t>(area.height()); }
+};
+
+TGrabPlan PlanGrab(xcb_connection_t* conn, const QRect& r)
+{
+    using R = TX11ScreenReader;
+    TGrabPlan plan;
+    // Computed in 64 bits: a QRect's own width() can overflow for extreme corners.
+    const std::int64_t width = std::int64_t(r.right()) - r.left() + 1;
+    const std::int64_t height = std::int64_t(r.bottom()) - r.top() + 1;
+    if (width <= 0 || height <= 0)
+        return plan;
+    if (width > R::MaxSide || height > R::MaxSide || width * height * 4 > R::MaxBytes)
+        throw TooLarge(width, height);
+
+    plan.layout = ScreenLayout(conn);
+    if (plan.layout.format == QImage::Format_Invalid)
+        throw Exception(QStringLiteral("Cannot read a screen of depth %1").arg(plan.layout.depth));
+
+    plan.size = QSize(static_cast<int>(width), static_cast<int>(height));
+    xcb_screen_t* screen = x11::DefaultScreen();
+    const QRect rootRect(0, 0, screen->width_in_pixels, screen->height_in_pixels);
+    // Corners far beyond any screen cannot overlap it; keep the sums below in range.
+    const bool farAway =
+        std::abs(std::int64_t(r.left())) > (1 << 30) || std::abs(std::int64_t(r.top())) > (1 << 30);
+    plan.wanted = QRect(farAway ? QPoint(-2 * int(R::MaxSide), 0)
+                                : r.topLeft() + x11::PrimaryGeometry().topLeft(),
+                        plan.size);
+    plan.area = plan.wanted.intersected(rootRect);
+    plan.stride = plan.area.isEmpty() ? 0
+                                      : ZPixmapStride(plan.area.width(), plan.layout.bitsPerPixel,
+                                                      plan.layout.scanlinePad);
+    plan.handOut = plan.area == plan.wanted && plan.Bytes() >= R::MinHandOutBytes;
+    return plan;
+}
+
+// Whether a segment of `have` bytes serves a read of `need`: one far larger waits for a larger
+// read rather than become an image's.
+bool Fits(std::size_t have, std::size_t need, bool forImage)
+{
+    return have >= need && !(forImage && have - need > need / 8);
+}
+
 } // namespace
 
 // The last overlay's pixmap, kept a while for the next: the server has its pages already, so
@@ -471,42 +529,23 @@ bool TX11ScreenReader::ReadShm(const QRect& area, std::size_t stride, bool forIm
     s = TakeIdle();
     if (s.addr && s.size < bytes)
         Free(conn_, s);
-    else if (s.addr && forImage && s.size - bytes > bytes / 8)
+    else if (s.addr && !Fits(s.size, bytes, forImage))
         PutBack(s); // far larger than this image needs: left for the next larger read
     const bool fresh = !s.addr;
     xcb_void_cookie_t attach{};
     if (fresh) {
-        const std::size_t size = RoundUp(bytes, static_cast<std::size_t>(sysconf(_SC_PAGESIZE)));
-        s.shmId = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
-        if (s.shmId < 0)
+        if (!Create(bytes, s))
             return false; // out of segments or memory for now: this read goes the core way
-        void* addr = shmat(s.shmId, nullptr, 0);
-        if (addr == reinterpret_cast<void*>(-1)) {
-            shmctl(s.shmId, IPC_RMID, nullptr);
-            s = TSegment();
-            return false;
-        }
-        s.addr = static_cast<unsigned char*>(addr);
-        s.size = size;
-        s.seg = xcb_generate_id(conn_);
         attach = xcb_shm_attach_checked(conn_, s.seg, static_cast<std::uint32_t>(s.shmId), 0);
     }
     const auto request = xcb_shm_get_image(
         conn_, x11::Root(), static_cast<std::int16_t>(area.x()),
         static_cast<std::int16_t>(area.y()), static_cast<std::uint16_t>(area.width()),
         static_cast<std::uint16_t>(area.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, s.seg, 0);
-    if (fresh) {
-        // Checked after the read went out, whose reply answers for it: no extra round trip.
-        xcb_generic_error_t* attachError = xcb_request_check(conn_, attach);
-        shmctl(s.shmId, IPC_RMID, nullptr); // both sides hold it: it goes with the last detach
-        if (attachError) {
-            std::free(attachError);
-            std::free(xcb_shm_get_image_reply(conn_, request, nullptr));
-            s.seg = 0; // never attached: nothing to detach
-            Free(conn_, s);
-            shmUsable_ = false; // e.g. a server on another machine
-            return false;
-        }
+    // Checked after the read went out, whose reply answers for it: no extra round trip.
+    if (fresh && !Attached(s, attach)) {
+        std::free(xcb_shm_get_image_reply(conn_, request, nullptr));
+        return false;
     }
     xcb_generic_error_t* error = nullptr;
     auto reply = x11::Reply(xcb_shm_get_image_reply(conn_, request, &error));
@@ -516,6 +555,75 @@ bool TX11ScreenReader::ReadShm(const QRect& area, std::size_t stride, bool forIm
         return false;
     }
     return true;
+}
+
+bool TX11ScreenReader::Create(std::size_t bytes, TSegment& s)
+{
+    const std::size_t size = RoundUp(bytes, static_cast<std::size_t>(sysconf(_SC_PAGESIZE)));
+    s.shmId = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
+    if (s.shmId < 0)
+        return false;
+    void* addr = shmat(s.shmId, nullptr, 0);
+    if (addr == reinterpret_cast<void*>(-1)) {
+        shmctl(s.shmId, IPC_RMID, nullptr);
+        s = TSegment();
+        return false;
+    }
+    s.addr = static_cast<unsigned char*>(addr);
+    s.size = size;
+    s.seg = xcb_generate_id(conn_);
+    return true;
+}
+
+bool TX11ScreenReader::Attached(TSegment& s, xcb_void_cookie_t attach)
+{
+    xcb_generic_error_t* error = xcb_request_check(conn_, attach);
+    shmctl(s.shmId, IPC_RMID, nullptr); // both sides hold it: it goes with the last detach
+    if (!error)
+        return true;
+    std::free(error);
+    s.seg = 0; // never attached: nothing to detach
+    Free(conn_, s);
+    shmUsable_ = false; // e.g. a server on another machine
+    return false;
+}
+
+void TX11ScreenReader::PrepareGrab(const QRect& r)
+{
+    if (!shmUsable_ || !conn_ || x11::Connection() != conn_ || xcb_connection_has_error(conn_) ||
+        x11::IsXWayland())
+        return;
+    TGrabPlan plan;
+    try {
+        plan = PlanGrab(conn_, r);
+    } catch (const Exception&) {
+        return; // the grab says why
+    }
+    // Reads that copy make do with whichever segment waits.
+    if (!plan.handOut)
+        return;
+    const std::size_t bytes = plan.Bytes();
+    TSegment s = TakeIdle();
+    if (s.addr && Fits(s.size, bytes, true)) {
+        PutBack(s);
+        return;
+    }
+    Free(conn_, s);
+    if (!Create(bytes, s)) {
+        qCWarning(lcX11) << "no shared memory to prepare a grab of" << bytes << "bytes in";
+        return;
+    }
+    if (!Attached(s, xcb_shm_attach_checked(conn_, s.seg, static_cast<std::uint32_t>(s.shmId), 0)))
+        return;
+    // The server's first touch of fresh memory costs it several times the copy itself: it
+    // pays that now, during the wait, with a read whose pixels the grab then writes over.
+    const auto warm = xcb_shm_get_image(
+        conn_, x11::Root(), static_cast<std::int16_t>(plan.area.x()),
+        static_cast<std::int16_t>(plan.area.y()), static_cast<std::uint16_t>(plan.area.width()),
+        static_cast<std::uint16_t>(plan.area.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, s.seg, 0);
+    xcb_discard_reply(conn_, warm.sequence);
+    xcb_flush(conn_);
+    PutBack(s);
 }
 
 QImage TX11ScreenReader::HandOut(TSegment& s, const QSize& size, std::size_t stride,
@@ -580,36 +688,16 @@ QImage TX11ScreenReader::Grab(const QRect& r)
         throw Exception(QStringLiteral("Screen capture needs an X11 session"));
 
     // Computed in 64 bits: a QRect's own width() can overflow for extreme corners.
-    const std::int64_t width = std::int64_t(r.right()) - r.left() + 1;
-    const std::int64_t height = std::int64_t(r.bottom()) - r.top() + 1;
-    if (width <= 0 || height <= 0)
+    const TGrabPlan plan = PlanGrab(conn_, r);
+    if (plan.size.isEmpty())
         return QImage();
-    const auto tooLarge = [&] {
-        return Exception(QStringLiteral("Not enough memory for a bitmap of %1 x %2 pixels")
-                             .arg(width)
-                             .arg(height));
-    };
-    if (width > MaxSide || height > MaxSide || width * height * 4 > MaxBytes)
-        throw tooLarge();
-
-    const TPixelLayout layout = ScreenLayout(conn_);
-    if (layout.format == QImage::Format_Invalid)
-        throw Exception(QStringLiteral("Cannot read a screen of depth %1").arg(layout.depth));
-
-    const QSize size(static_cast<int>(width), static_cast<int>(height));
-    xcb_screen_t* screen = x11::DefaultScreen();
-    const QRect rootRect(0, 0, screen->width_in_pixels, screen->height_in_pixels);
-    // Corners far beyond any screen cannot overlap it; keep the sums below in range.
-    const bool farAway =
-        std::abs(std::int64_t(r.left())) > (1 << 30) || std::abs(std::int64_t(r.top())) > (1 << 30);
-    const QRect wanted(farAway ? QPoint(-2 * int(MaxSide), 0)
-                               : r.topLeft() + x11::PrimaryGeometry().topLeft(),
-                       size);
-    const QRect area = wanted.intersected(rootRect);
-    const std::size_t stride =
-        area.isEmpty() ? 0 : ZPixmapStride(area.width(), layout.bitsPerPixel, layout.scanlinePad);
-    const bool handOut =
-        area == wanted && stride * static_cast<std::size_t>(area.height()) >= MinHandOutBytes;
+    const auto tooLarge = [&] { return TooLarge(plan.size.width(), plan.size.height()); };
+    const TPixelLayout& layout = plan.layout;
+    const QSize& size = plan.size;
+    const QRect& wanted = plan.wanted;
+    const QRect& area = plan.area;
+    const std::size_t stride = plan.stride;
+    const bool handOut = plan.handOut;
     lastShm_ = false;
 
     TSegment segment;

@@ -25,6 +25,9 @@ public:
 
     QSize ScreenSize() override;
     QImage Grab(const QRect& r) override;
+    // A whole-screen grab to come gets its segment now, the server's pages touched, so the grab
+    // finds one ready while the previous capture still holds the last.
+    void PrepareGrab(const QRect& r) override;
     // A server-side pixmap filled from the screen by the server itself; nullptr on XWayland,
     // without a connection, or at a depth whose pixels cannot be read back.
     std::unique_ptr<IFrozenScreen> FreezeScreen() override;
@@ -58,6 +61,8 @@ private:
     static void LetGoLater(const std::shared_ptr<TIdle>& idle, std::uint64_t generation);
     static void DetachFromServer(xcb_connection_t* conn, TSegment& s);
     static void Free(xcb_connection_t* conn, TSegment& s);
+    bool Create(std::size_t bytes, TSegment& s);
+    bool Attached(TSegment& s, xcb_void_cookie_t attach);
     bool ReadShm(const QRect& area, std::size_t stride, bool forImage, TSegment& s);
     QImage HandOut(TSegment& s, const QSize& size, std::size_t stride, QImage::Format format);
     static void ImageReleased(void* info);
