@@ -16,6 +16,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstring>
+#include <sys/mman.h>
 #include <vector>
 
 namespace {
@@ -90,6 +91,32 @@ void BM_MemcpyFrame(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
 
+// A copy into memory that another frame's window then keeps, faulted and written beforehand as
+// a readied segment is: what a held grab can be at best, the destination new memory each time.
+void BM_MemcpyIntoHeldFrame(benchmark::State& state)
+{
+    const std::size_t bytes = FrameBytes();
+    std::vector<unsigned char> from(bytes, 1);
+    std::vector<void*> held;
+    for (auto _ : state) {
+        state.PauseTiming();
+        void* to = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        if (to == MAP_FAILED) {
+            state.SkipWithError("no memory for a frame");
+            break;
+        }
+        std::memset(to, 0, bytes);
+        held.push_back(to);
+        state.ResumeTiming();
+        std::memcpy(to, from.data(), bytes);
+        benchmark::DoNotOptimize(to);
+        benchmark::ClobberMemory();
+    }
+    for (void* p : held)
+        munmap(p, bytes);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+
 // A copy into a new image each time, as every grab must hand out a bitmap of its own.
 void BM_MemcpyIntoNewImage(benchmark::State& state)
 {
@@ -114,6 +141,7 @@ BENCHMARK(BM_GrabDesktopPreviousHeldAnnounced)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GrabDesktopCoreRequest)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpyFrame)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemcpyIntoHeldFrame)->Iterations(16)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpyIntoNewImage)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
@@ -129,6 +157,8 @@ int main(int argc, char** argv)
                        1.3);
     snap::bench::Ratio(reporter, "grab, previous held, readied in the wait / memcpy",
                        "BM_GrabDesktopPreviousHeldAnnounced", "BM_MemcpyFrame", 1.3);
+    snap::bench::Ratio(reporter, "grab, previous held, readied / memcpy into a held frame",
+                       "BM_GrabDesktopPreviousHeldAnnounced", "BM_MemcpyIntoHeldFrame", 0);
     snap::bench::Ratio(reporter, "grab, previous held, Delay Time 0 / memcpy",
                        "BM_GrabDesktopPreviousHeld", "BM_MemcpyFrame", 0);
     snap::bench::Ratio(reporter, "grab / memcpy into new image", "BM_GrabDesktopSharedMemory",
