@@ -478,6 +478,17 @@ TEST(DibDecode, QuirksThatStillLoad)
 
 TEST(BmpWrite, CaptureIs24BitAndDecodesToSamePixels)
 {
+    // Widths about the decoder's eight- and four-pixel steps, each byte of a row distinct.
+    for (const int width : {1, 3, 4, 7, 8, 9, 12, 15, 16, 17, 41}) {
+        SCOPED_TRACE(width);
+        QImage noise(width, 3, QImage::Format_RGB32);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < width; ++x)
+                noise.setPixel(x, y,
+                               qRgb((x * 3 + y * 7) & 0xFF, (x * 3 + 1) & 0xFF, (x * 3 + 2) ^ y));
+        const TDib back = DecodeBmp(EncodeBmp(noise));
+        EXPECT_EQ(back.image, noise);
+    }
     for (QImage::Format format : {QImage::Format_RGB32, QImage::Format_RGB16}) {
         QImage capture(7, 5, format);
         for (int y = 0; y < 5; ++y)

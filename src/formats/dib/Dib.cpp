@@ -243,7 +243,20 @@ void ConvertRow(const THeader& h, const uchar* s, uchar* d, const TChannel* ch)
     case 24: {
         auto* out = reinterpret_cast<QRgb*>(d);
         int x = 0;
-        // Three little-endian words hold four pixels.
+        // Three 64-bit words hold eight pixels, stored two to a word; then three 32-bit words
+        // hold four.
+        constexpr quint64 opaque = 0xFF000000FF000000ull;
+        constexpr quint64 px = 0xFFFFFFull;
+        for (; x + 8 <= w; x += 8, s += 24) {
+            const quint64 a = qFromLittleEndian<quint64>(s);
+            const quint64 b = qFromLittleEndian<quint64>(s + 8);
+            const quint64 c = qFromLittleEndian<quint64>(s + 16);
+            uchar* o = d + 4 * x;
+            qToLittleEndian((a & px) | (a >> 24 & px) << 32 | opaque, o);
+            qToLittleEndian((a >> 48 | (b & 0xFF) << 16) | (b >> 8 & px) << 32 | opaque, o + 8);
+            qToLittleEndian((b >> 32 & px) | (b >> 56 | (c & 0xFFFF) << 8) << 32 | opaque, o + 16);
+            qToLittleEndian((c >> 16 & px) | (c >> 40) << 32 | opaque, o + 24);
+        }
         for (; x + 4 <= w; x += 4, s += 12) {
             const quint32 a = U32(s), b = U32(s + 4), c = U32(s + 8);
             out[x] = 0xFF000000u | (a & 0xFFFFFF);
