@@ -10,6 +10,7 @@
 #include "toolkit/components/WinRoll.h"
 #include "toolkit/forms/FileDialogs.h"
 #include "toolkit/forms/Forms.h"
+#include "toolkit/forms/MdiLayout.h"
 #include "toolkit/forms/StatusBar.h"
 #include "toolkit/forms/SystemMenu.h"
 #include "toolkit/toolbars/XToolBar.h"
@@ -67,7 +68,7 @@ void Run(TMainForm* form, Handler handler)
 
 void TMainForm::CreateComponents()
 {
-    ClientArea = new QMdiArea(this);
+    ClientArea = new TMdiArea(this);
     ClientArea->setObjectName(QStringLiteral("ClientArea"));
     ClientArea->setBackground(QBrush(Qt::white));
     ClientArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);

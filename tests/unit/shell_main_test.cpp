@@ -173,6 +173,25 @@ TEST_F(MainFormTest, DocumentCommandsFollowTheNumberOfImageWindows)
     }
 }
 
+// The frame's layout asks its client area for a size hint whenever a window is added; the hint
+// does not depend on the image windows, so adding one costs the same with hundreds open.
+TEST_F(MainFormTest, TheClientAreasSizeHintIgnoresTheImageWindows)
+{
+    class THuge : public QWidget {
+    public:
+        QSize sizeHint() const override { return {5000, 4000}; }
+    };
+    const QSize area = form->ClientArea->sizeHint();
+    const QSize frame = form->sizeHint();
+    for (int i = 0; i < 30; ++i)
+        Click("FileNewItem");
+    form->ClientArea->addSubWindow(new THuge)->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->ClientArea->sizeHint(), area);
+    EXPECT_EQ(form->sizeHint(), frame);
+    EXPECT_LT(area.width(), 5000);
+}
+
 TEST(MainFormLayout, StartStatesBeforeTheFirstActiveFormChange)
 {
     TApplication app;

@@ -1,11 +1,21 @@
 #include "toolkit/forms/MdiLayout.h"
 
+#include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScreen>
 #include <QStyle>
 #include <algorithm>
 
 namespace snap {
+
+QSize TMdiArea::sizeHint() const
+{
+    // Qt's hint without the windows: two thirds of the desktop.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize desktop = screen ? screen->virtualSize() : QSize(1024, 768);
+    return {desktop.width() * 2 / 3, desktop.height() * 2 / 3};
+}
 
 namespace {
 

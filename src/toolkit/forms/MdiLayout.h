@@ -3,11 +3,21 @@
 // Arrangements of the windows of a multiple-document client area.
 
 #include <QList>
+#include <QMdiArea>
 
-class QMdiArea;
 class QMdiSubWindow;
 
 namespace snap {
+
+// A client area whose size hint is the frame's own, as a desktop's multiple-document client
+// area is: Qt's asks every window for its size hint (each measuring its elided title), and
+// the frame's layout asks again each time a window is added, so with a few hundred windows
+// open every new one cost milliseconds.
+class TMdiArea : public QMdiArea {
+public:
+    using QMdiArea::QMdiArea;
+    QSize sizeHint() const override;
+};
 
 // windows: front (most recently active) first. Minimized windows are left alone by the tilings
 // and the cascade, which keep the bottom row free for their icons.
