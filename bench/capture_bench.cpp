@@ -89,11 +89,7 @@ struct TRunningProgram {
         app.Title = QStringLiteral("Snapholme");
         app.SetExeName(dir.path() + QStringLiteral("/snapholme32"));
         QDir(dir.path()).mkdir(QStringLiteral("images"));
-        QFile ini(dir.path() + QStringLiteral("/Snapholme.Ini"));
-        if (ini.open(QIODevice::WriteOnly))
-            ini.write("[Program Options]\nFile Directory=" + Images().toUtf8() +
-                      "\nDelay Time=0\n");
-        ini.close();
+        WriteSettings(0);
         TRegistry::SetFileName(dir.path() + QStringLiteral("/Registry.ini"));
         // A box would stop the run: each one is recorded and ends the benchmark instead.
         TMessageSeam::Install();
@@ -138,6 +134,18 @@ struct TRunningProgram {
     }
 
     QString Images() const { return dir.path() + QStringLiteral("/images"); }
+
+    // The settings file, read again on each activation, and the value now in force.
+    void WriteSettings(int delayMs)
+    {
+        QFile ini(dir.path() + QStringLiteral("/Snapholme.Ini"));
+        if (ini.open(QIODevice::WriteOnly))
+            ini.write("[Program Options]\nFile Directory=" + Images().toUtf8() +
+                      "\nDelay Time=" + QByteArray::number(delayMs) + "\n");
+        ini.close();
+        if (form)
+            form->DelayTime = delayMs;
+    }
 
     static void Settle()
     {
@@ -389,6 +397,30 @@ void BM_MemoryAfterCloseAll(benchmark::State& state)
     state.SetLabel(ScreenLabel());
 }
 
+// Desktop captures with the default Delay Time, each window left open as the user looks at it:
+// the time from the command to the new window painted beyond the 400 ms the program waits by
+// design before its grab (Delay Time / 2). The reader readies the new frame's memory in that
+// wait; with Delay Time 0 there is none to ready it in (BM_CapturesWithWindowsOpen).
+void BM_CaptureBeyondTheDefaultWaitPreviousHeld(benchmark::State& state)
+{
+    constexpr int kDelay = 800;
+    program->CloseAll();
+    program->WriteSettings(kDelay);
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        if (!program->CaptureDesktop()) {
+            state.SkipWithError("a capture window never painted");
+            break;
+        }
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9 - kDelay / 2 / 1000.0);
+    }
+    program->WriteSettings(0);
+    program->CloseAll();
+    state.SetBytesProcessed(state.iterations() * FrameBytes());
+    state.SetLabel(ScreenLabel());
+}
+
 // 200 desktop captures in a row, every window left open: the median time from the command to
 // the new window painted of captures 1-20 and of 181-200 (goal: the later ones <= 1.2x).
 void BM_CapturesWithWindowsOpen(benchmark::State& state)
@@ -552,6 +584,10 @@ BENCHMARK(BM_PeerScrotBmp)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeerXwdRoot)->UseRealTime()->Unit(benchmark::kMillisecond);
 // Long and memory-hungry: run on their own (--benchmark_filter), after the timings.
 BENCHMARK(BM_MemoryAfterCloseAll)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CaptureBeyondTheDefaultWaitPreviousHeld)
+    ->Iterations(8)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CapturesWithWindowsOpen)->Arg(200)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
@@ -593,6 +629,10 @@ int main(int argc, char** argv)
                         Screen->Width() < 3840 ? ""
                         : ms <= 30             ? " met"
                                                : " NOT MET");
+        if (const double ms = r.Get("BM_CaptureBeyondTheDefaultWaitPreviousHeld"); ms > 0)
+            std::printf("GOAL  capture with the default Delay Time, previous window held: %.1f ms "
+                        "beyond the 400 ms wait (no goal)\n",
+                        ms);
         if (auto it = r.counters.find("BM_CapturesWithWindowsOpen"); it != r.counters.end()) {
             auto& c = it->second;
             const double ratio = c["last_x_first"];

@@ -44,6 +44,8 @@ for size in "${sizes[@]}"; do
   run "grab $size" "$build/bench/grab_bench" "${interleaved[@]}"
   start_wm || exit 1
   run "overlay $size" "$build/bench/overlay_bench" "${interleaved[@]}"
+  run "held capture $size" "$build/bench/capture_bench" --benchmark_filter='BeyondTheDefault' \
+    --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
   stop_x
 done
 
