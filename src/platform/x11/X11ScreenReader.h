@@ -25,8 +25,8 @@ public:
 
     QSize ScreenSize() override;
     QImage Grab(const QRect& r) override;
-    // A whole-screen grab to come gets its segment now, the server's pages touched, so the grab
-    // finds one ready while the previous capture still holds the last.
+    // A grab to come that will be its segment (large, wholly on the screen) gets one now with
+    // the server's pages touched, so it finds one ready while the previous capture holds the last.
     void PrepareGrab(const QRect& r) override;
     // A server-side pixmap filled from the screen by the server itself; nullptr on XWayland,
     // without a connection, or at a depth whose pixels cannot be read back.
