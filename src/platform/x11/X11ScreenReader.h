@@ -9,6 +9,8 @@
 
 namespace snap {
 
+struct TX11PixmapSlot;
+
 // Reads the X screen: MIT-SHM, the core GetImage request where shared memory is not available (or
 // when asked to, for tests). A read of a large rectangle wholly on the screen gives the image the
 // segment itself rather than a copy, so a frame costs its bytes once; when the image's last copy
@@ -46,8 +48,6 @@ public:
     // A segment no image holds waits this long for the next read, then goes back to the
     // system: an idle program does not keep a frame's worth of shared memory.
     static constexpr int IdleLetGoMs = 10000;
-    // The pixmap an overlay froze the screen into, kept for the next one as long as a segment.
-    struct TPixmapSlot;
     // For tests: another wait.
     void SetIdleLetGo(int ms);
 
@@ -74,7 +74,8 @@ private:
     // The one segment waiting for the next grab; shared with the images holding segments, which
     // give theirs back here when they go while the reader still lives.
     std::shared_ptr<TIdle> idle_;
-    std::shared_ptr<TPixmapSlot> pixmaps_;
+    // The pixmap an overlay froze the screen into, kept for the next one as long as a segment.
+    std::shared_ptr<TX11PixmapSlot> pixmaps_;
 };
 
 } // namespace snap
