@@ -345,6 +345,8 @@ bool TX11ScreenReader::Attached(TSegment& s, xcb_void_cookie_t attach)
     s.seg = 0; // never attached: nothing to detach
     Free(conn_, s);
     shmUsable_ = false; // e.g. a server on another machine
+    qCWarning(lcX11) << "the X server cannot attach shared memory: screen reads copy through the "
+                        "connection from now on";
     return false;
 }
 
