@@ -8,7 +8,6 @@
 // Needs an X server: scripts/run-x11-tests.sh --bench BUILD_DIR runs it at 1920x1080 and 3840x2160.
 
 #include "BenchRatio.h"
-#include "platform/x11/X11Connection.h"
 #include "platform/x11/X11ScreenReader.h"
 
 #include <QApplication>
@@ -44,8 +43,7 @@ void Grab(benchmark::State& state, snap::TX11ScreenReader::EPath path, bool hold
             state.PauseTiming();
             reader.PrepareGrab(all);
             // The capture's wait: far longer than the server's work on the segment.
-            xcb_connection_t* c = snap::x11::Connection();
-            std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+            reader.Sync();
             state.ResumeTiming();
         }
         QImage image = reader.Grab(all);

@@ -9,6 +9,8 @@
 
 #include <QFile>
 #include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <memory>
@@ -132,7 +134,8 @@ TEST_P(ScreenReadTest, ReadsOurWindowPixelExactInTheScreensFormat)
         return ShowsPattern(grabbed);
     })) << "the pattern never reached the screen";
     EXPECT_EQ(grabbed.format(), QImage::Format_RGB32);
-    EXPECT_EQ(reader.LastGrabUsedSharedMemory(), GetParam() == TX11ScreenReader::EPath::Auto);
+    EXPECT_EQ(reader.LastGrabUsedSharedMemory(), GetParam() != TX11ScreenReader::EPath::CoreOnly);
+    EXPECT_EQ(reader.ReadsOnOwnConnection(), GetParam() == TX11ScreenReader::EPath::Auto);
 
     // One pixel is the screen pixel at its corner; a sub-rectangle starts mid-pattern.
     const QImage one = reader.Grab(QRect(100 + 5, 120 + 7, 1, 1));
@@ -189,11 +192,77 @@ TEST_P(ScreenReadTest, RectanglePartlyOffScreenKeepsItsSizeAndIsBlackOutside)
 
 INSTANTIATE_TEST_SUITE_P(Paths, ScreenReadTest,
                          ::testing::Values(TX11ScreenReader::EPath::Auto,
+                                           TX11ScreenReader::EPath::QtConnection,
                                            TX11ScreenReader::EPath::CoreOnly),
                          [](const auto& p) {
-                             return p.param == TX11ScreenReader::EPath::Auto ? "SharedMemory"
-                                                                             : "CoreRequest";
+                             switch (p.param) {
+                             case TX11ScreenReader::EPath::Auto:
+                                 return "SharedMemory";
+                             case TX11ScreenReader::EPath::QtConnection:
+                                 return "SharedMemoryOnQtsConnection";
+                             default:
+                                 return "CoreRequest";
+                             }
                          });
+
+// The reader's own connection is not ordered with Qt's by the server: a read must still come
+// after whatever the program sent before it, also what is still in Qt's buffer.
+TEST(ScreenReadConnection, AReadComesAfterWhatTheProgramSentJustBeforeItEvenUnflushed)
+{
+    xcb_connection_t* c = snap::x11::Connection();
+    if (snap::x11::DefaultScreen()->root_depth != 24)
+        GTEST_SKIP() << "root pixels are colours at depth 24 only";
+    const xcb_window_t root = snap::x11::Root();
+    TX11ScreenReader reader;
+    const QRect all(QPoint(0, 0), reader.ScreenSize());
+    const QPoint spot(all.width() - 3, 2); // bare root
+    for (int i = 0; i < 24; ++i) {
+        const std::uint32_t pixel = i % 2 ? 0x00ff00u : 0x000080u + std::uint32_t(i);
+        xcb_change_window_attributes(c, root, XCB_CW_BACK_PIXEL, &pixel);
+        xcb_clear_area(c, 0, root, 0, 0, 0, 0);
+        const bool whole = i % 4 >= 2; // the segment itself, or a copy out of it
+        const QImage image = reader.Grab(whole ? all : QRect(spot, QSize(1, 1)));
+        ASSERT_EQ(image.pixel(whole ? spot : QPoint(0, 0)) & 0xffffff, pixel) << "read " << i;
+    }
+    EXPECT_TRUE(reader.ReadsOnOwnConnection());
+    const std::uint32_t none = XCB_BACK_PIXMAP_NONE; // the root's own pattern again
+    xcb_change_window_attributes(c, root, XCB_CW_BACK_PIXMAP, &none);
+    xcb_clear_area(c, 0, root, 0, 0, 0, 0);
+    xcb_flush(c);
+}
+
+// A DISPLAY that names another server than Qt's (a program started with -display) must not
+// make the reader read that server's screen.
+TEST(ScreenReadConnection, ADisplayNamingAnotherServerLeavesTheReadsOnQtsConnection)
+{
+    if (!x11test::HaveTool(QStringLiteral("Xvfb")))
+        GTEST_SKIP() << "no Xvfb";
+    QTemporaryDir dir;
+    const QString number = dir.filePath(QStringLiteral("display"));
+    QProcess other;
+    other.start(QStringLiteral("sh"),
+                {QStringLiteral("-c"),
+                 QStringLiteral("exec Xvfb -displayfd 3 -screen 0 64x64x24 -nolisten tcp 3>\"$0\""),
+                 number});
+    QString display;
+    ASSERT_TRUE(x11test::WaitUntil([&] {
+        QFile f(number);
+        display = f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).trimmed() : "";
+        return !display.isEmpty();
+    })) << "the second server did not start";
+    const QByteArray ours = qgetenv("DISPLAY");
+    qputenv("DISPLAY", (QStringLiteral(":") + display).toLatin1());
+    TPatternWindow window(QRect(0, 0, 40, 40), Qt::green);
+    TX11ScreenReader reader;
+    const bool green = x11test::WaitUntil(
+        [&] { return reader.Grab(QRect(4, 4, 32, 32)).pixel(31, 31) == qRgb(0, 255, 0); });
+    const bool own = reader.ReadsOnOwnConnection();
+    qputenv("DISPLAY", ours);
+    other.kill();
+    other.waitForFinished();
+    EXPECT_TRUE(green) << "read another server's screen";
+    EXPECT_FALSE(own);
+}
 
 // Freed only after the application and its X connection are gone, when the program exits: an
 // unsafe release would crash the exit and fail the test program.
@@ -378,6 +447,7 @@ TEST(ScreenReadSegments, AnAnnouncedGrabFindsItsSegmentReadyAndReadsTheScreenOfI
     ASSERT_GE(before, 1) << "no /proc/sysvipc/shm";
 
     reader.PrepareGrab(all);
+    reader.Sync(); // the capture's wait
     const auto rows = OurSegmentRows();
     ASSERT_TRUE(rows);
     ASSERT_EQ(int(rows->size()), before + 1);

@@ -3,6 +3,7 @@
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11FrozenScreen.h"
 #include "platform/x11/X11PixelLayout.h"
+#include "platform/x11/X11ReadConnection.h"
 #include "toolkit/core/Exceptions.h"
 #include "toolkit/core/Log.h"
 
@@ -124,13 +125,16 @@ struct TX11ScreenReader::TSegment {
     unsigned char* addr = nullptr;
     std::size_t size = 0;
     int shmId = -1;
-    xcb_shm_seg_t seg = 0; // the server's attachment; 0 while it holds none
+    xcb_shm_seg_t seg = 0;            // the server's attachment; 0 while it holds none
+    xcb_connection_t* conn = nullptr; // the attachment's
+    // On the reader's own connection, which whoever holds the segment keeps open.
+    bool own = false;
 };
 
 struct TX11ScreenReader::TIdle {
-    explicit TIdle(xcb_connection_t* c) : conn(c) {}
-    xcb_connection_t* conn;
     std::mutex mutex;
+    // Kept open while a segment attached on it may come back here.
+    std::shared_ptr<x11::TReadConnection> line;
     bool readerAlive = true;
     // Counts the segments put in the slot: a let-go armed for an older one leaves a newer one.
     std::uint64_t generation = 0;
@@ -140,8 +144,8 @@ struct TX11ScreenReader::TIdle {
 
 // An image's segment: unmapped when this goes; the server attached until the image goes.
 struct TX11ScreenReader::THandedOut {
-    THandedOut(TSegment s, xcb_connection_t* c, std::shared_ptr<TIdle> i)
-        : segment(s), conn(c), idle(std::move(i))
+    THandedOut(TSegment s, std::shared_ptr<x11::TReadConnection> l, std::shared_ptr<TIdle> i)
+        : segment(s), line(std::move(l)), idle(std::move(i))
     {}
     ~THandedOut()
     {
@@ -152,12 +156,12 @@ struct TX11ScreenReader::THandedOut {
     THandedOut& operator=(const THandedOut&) = delete;
 
     TSegment segment;
-    xcb_connection_t* conn;
+    std::shared_ptr<x11::TReadConnection> line; // open until the segment is detached
     std::shared_ptr<TIdle> idle;
 };
 
 TX11ScreenReader::TX11ScreenReader(EPath path)
-    : conn_(x11::Connection()), idle_(std::make_shared<TIdle>(conn_)),
+    : conn_(x11::Connection()), idle_(std::make_shared<TIdle>()),
       pixmaps_(std::make_shared<TX11PixmapSlot>(conn_))
 {
     if (!conn_ || path == EPath::CoreOnly)
@@ -168,6 +172,7 @@ TX11ScreenReader::TX11ScreenReader(EPath path)
     auto version =
         x11::Reply(xcb_shm_query_version_reply(conn_, xcb_shm_query_version(conn_), nullptr));
     shmUsable_ = version != nullptr;
+    ownLine_ = path == EPath::Auto;
 }
 
 TX11ScreenReader::~TX11ScreenReader()
@@ -178,7 +183,7 @@ TX11ScreenReader::~TX11ScreenReader()
         idle_->readerAlive = false;
         s = std::exchange(idle_->segment, TSegment());
     }
-    Free(conn_, s);
+    Free(s);
 }
 
 void TX11ScreenReader::SetIdleLetGo(int ms)
@@ -203,7 +208,7 @@ void TX11ScreenReader::PutBack(TSegment& s)
             generation = ++idle_->generation;
         }
     }
-    Free(conn_, s);
+    Free(s);
     if (generation)
         LetGoLater(idle_, generation);
 }
@@ -227,7 +232,7 @@ void TX11ScreenReader::LetGoLater(const std::shared_ptr<TIdle>& idle, std::uint6
                     return;
                 s = std::exchange(slot->segment, TSegment());
             }
-            Free(slot->conn, s);
+            Free(s);
         });
     };
     if (QThread::currentThread() == app->thread())
@@ -236,20 +241,20 @@ void TX11ScreenReader::LetGoLater(const std::shared_ptr<TIdle>& idle, std::uint6
         QMetaObject::invokeMethod(app, arm, Qt::QueuedConnection);
 }
 
-// On the application's thread only.
-void TX11ScreenReader::DetachFromServer(xcb_connection_t* conn, TSegment& s)
+// On the application's thread only, unless on the reader's own connection.
+void TX11ScreenReader::DetachFromServer(TSegment& s)
 {
-    // The connection goes with the application; the server drops the segment itself then.
-    if (s.seg && x11::Connection() == conn) {
-        xcb_shm_detach(conn, s.seg);
-        xcb_flush(conn);
+    // Qt's connection goes with the application; the server drops the segment itself then.
+    if (s.seg && (s.own || x11::Connection() == s.conn)) {
+        xcb_shm_detach(s.conn, s.seg);
+        xcb_flush(s.conn);
     }
     s.seg = 0;
 }
 
-void TX11ScreenReader::Free(xcb_connection_t* conn, TSegment& s)
+void TX11ScreenReader::Free(TSegment& s)
 {
-    DetachFromServer(conn, s);
+    DetachFromServer(s);
     if (s.addr)
         shmdt(s.addr);
     s = TSegment();
@@ -271,24 +276,26 @@ void TX11ScreenReader::ImageReleased(void* info)
         LetGoLater(handed->idle, generation);
         return;
     }
-    // Images go on any thread, X is for the application's; the unmapping goes with `handed`.
+    // Images go on any thread, Qt's connection is for the application's; the unmapping goes with
+    // `handed`.
     QCoreApplication* app = QCoreApplication::instance();
-    if (!app)
-        return; // the connection went with the application, the server's attachment with it
-    if (QThread::currentThread() == app->thread()) {
-        DetachFromServer(handed->conn, handed->segment);
+    if (handed->segment.own || (app && QThread::currentThread() == app->thread())) {
+        DetachFromServer(handed->segment);
         return;
     }
+    if (!app)
+        return; // the connection went with the application, the server's attachment with it
     QMetaObject::invokeMethod(
-        app, [handed] { DetachFromServer(handed->conn, handed->segment); }, Qt::QueuedConnection);
+        app, [handed] { DetachFromServer(handed->segment); }, Qt::QueuedConnection);
 }
 
 bool TX11ScreenReader::ReadShm(const QRect& area, std::size_t stride, bool forImage, TSegment& s)
 {
     const std::size_t bytes = stride * static_cast<std::size_t>(area.height());
+    xcb_connection_t* conn = ReadConnection();
     s = TakeIdle();
     if (s.addr && s.size < bytes)
-        Free(conn_, s);
+        Free(s);
     else if (s.addr && !Fits(s.size, bytes, forImage))
         PutBack(s); // far larger than this image needs: left for the next larger read
     const bool fresh = !s.addr;
@@ -296,19 +303,26 @@ bool TX11ScreenReader::ReadShm(const QRect& area, std::size_t stride, bool forIm
     if (fresh) {
         if (!Create(bytes, s))
             return false; // out of segments or memory for now: this read goes the core way
-        attach = xcb_shm_attach_checked(conn_, s.seg, static_cast<std::uint32_t>(s.shmId), 0);
+        attach = xcb_shm_attach_checked(conn, s.seg, static_cast<std::uint32_t>(s.shmId), 0);
     }
-    const auto request = xcb_shm_get_image(
-        conn_, x11::Root(), static_cast<std::int16_t>(area.x()),
-        static_cast<std::int16_t>(area.y()), static_cast<std::uint16_t>(area.width()),
-        static_cast<std::uint16_t>(area.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, s.seg, 0);
+    const auto read = [&](xcb_connection_t* c) {
+        return xcb_shm_get_image(
+            c, x11::Root(), static_cast<std::int16_t>(area.x()),
+            static_cast<std::int16_t>(area.y()), static_cast<std::uint16_t>(area.width()),
+            static_cast<std::uint16_t>(area.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, s.seg, 0);
+    };
+    const auto request = line_ ? line_->AfterApplication(read) : read(conn);
     // Checked after the read went out, whose reply answers for it: no extra round trip.
     if (fresh && !Attached(s, attach)) {
-        std::free(xcb_shm_get_image_reply(conn_, request, nullptr));
+        std::free(xcb_shm_get_image_reply(conn, request, nullptr));
         return false;
     }
     xcb_generic_error_t* error = nullptr;
-    auto reply = x11::Reply(xcb_shm_get_image_reply(conn_, request, &error));
+    auto reply = x11::Reply(static_cast<xcb_shm_get_image_reply_t*>(
+        line_ ? line_->WaitForReply(request.sequence, &error)
+              : xcb_shm_get_image_reply(conn, request, &error)));
+    if (line_)
+        line_->DrainErrors();
     if (error || !reply) {
         std::free(error);
         PutBack(s);
@@ -331,19 +345,32 @@ bool TX11ScreenReader::Create(std::size_t bytes, TSegment& s)
     }
     s.addr = static_cast<unsigned char*>(addr);
     s.size = size;
-    s.seg = xcb_generate_id(conn_);
+    s.conn = ReadConnection();
+    s.own = line_ != nullptr;
+    s.seg = xcb_generate_id(s.conn);
     return true;
+}
+
+xcb_connection_t* TX11ScreenReader::ReadConnection()
+{
+    if (ownLine_) {
+        ownLine_ = false;
+        line_ = x11::TReadConnection::Open(conn_);
+        std::lock_guard lock(idle_->mutex);
+        idle_->line = line_;
+    }
+    return line_ ? line_->Get() : conn_;
 }
 
 bool TX11ScreenReader::Attached(TSegment& s, xcb_void_cookie_t attach)
 {
-    xcb_generic_error_t* error = xcb_request_check(conn_, attach);
+    xcb_generic_error_t* error = xcb_request_check(s.conn, attach);
     shmctl(s.shmId, IPC_RMID, nullptr); // both sides hold it: it goes with the last detach
     if (!error)
         return true;
     std::free(error);
     s.seg = 0; // never attached: nothing to detach
-    Free(conn_, s);
+    Free(s);
     shmUsable_ = false; // e.g. a server on another machine
     qCWarning(lcX11) << "the X server cannot attach shared memory: screen reads copy through the "
                         "connection from now on";
@@ -370,28 +397,37 @@ void TX11ScreenReader::PrepareGrab(const QRect& r)
         PutBack(s);
         return;
     }
-    Free(conn_, s);
+    Free(s);
     if (!Create(bytes, s)) {
         qCWarning(lcX11) << "no shared memory to prepare a grab of" << bytes << "bytes in";
         return;
     }
-    if (!Attached(s, xcb_shm_attach_checked(conn_, s.seg, static_cast<std::uint32_t>(s.shmId), 0)))
+    xcb_connection_t* conn = s.conn;
+    if (!Attached(s, xcb_shm_attach_checked(conn, s.seg, static_cast<std::uint32_t>(s.shmId), 0)))
         return;
     // The server's first touch of fresh memory costs it several times the copy itself: it
     // pays that now, during the wait, with a read whose pixels the grab then writes over.
     const auto warm = xcb_shm_get_image(
-        conn_, x11::Root(), static_cast<std::int16_t>(plan.area.x()),
+        conn, x11::Root(), static_cast<std::int16_t>(plan.area.x()),
         static_cast<std::int16_t>(plan.area.y()), static_cast<std::uint16_t>(plan.area.width()),
         static_cast<std::uint16_t>(plan.area.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, s.seg, 0);
-    xcb_discard_reply(conn_, warm.sequence);
-    xcb_flush(conn_);
+    xcb_discard_reply(conn, warm.sequence);
+    xcb_flush(conn);
     PutBack(s);
+}
+
+void TX11ScreenReader::Sync()
+{
+    if (line_)
+        line_->Sync();
+    if (conn_ && x11::Connection() == conn_)
+        std::free(xcb_get_input_focus_reply(conn_, xcb_get_input_focus(conn_), nullptr));
 }
 
 QImage TX11ScreenReader::HandOut(TSegment& s, const QSize& size, std::size_t stride,
                                  QImage::Format format)
 {
-    auto* handed = new THandedOut(std::exchange(s, TSegment()), conn_, idle_);
+    auto* handed = new THandedOut(std::exchange(s, TSegment()), line_, idle_);
     QImage image(handed->segment.addr, size.width(), size.height(), static_cast<qsizetype>(stride),
                  format, &ImageReleased, handed);
     if (image.isNull())

@@ -10,16 +10,21 @@
 namespace snap {
 
 struct TX11PixmapSlot;
+namespace x11 {
+class TReadConnection;
+}
 
 // Reads the X screen: MIT-SHM, the core GetImage request where shared memory is not available (or
-// when asked to, for tests). A read of a large rectangle wholly on the screen gives the image the
-// segment itself rather than a copy, so a frame costs its bytes once; when the image's last copy
-// goes (on any thread, also after the reader or the X connection) the segment waits for the next
-// read (given back to the system after a while unused) or is let go. Other reads copy out of the
-// segment that waits.
+// when asked to, for tests). Shared-memory reads go on a connection of the reader's own where one
+// can be had (x11::TReadConnection), ordered after the program's own requests. A read of a large
+// rectangle wholly on the screen gives the image the segment itself rather than a copy, so a frame
+// costs its bytes once; when the image's last copy goes (on any thread, also after the reader or
+// the X connection) the segment waits for the next read (given back to the system after a while
+// unused) or is let go. Other reads copy out of the segment that waits.
 class TX11ScreenReader : public IScreenReader {
 public:
-    enum class EPath { Auto, CoreOnly };
+    // QtConnection: shared memory on Qt's connection, as where no second one can be had.
+    enum class EPath { Auto, QtConnection, CoreOnly };
     explicit TX11ScreenReader(EPath path = EPath::Auto);
     ~TX11ScreenReader() override;
     TX11ScreenReader(const TX11ScreenReader&) = delete;
@@ -36,6 +41,10 @@ public:
 
     // Whether the last grab went through shared memory.
     bool LastGrabUsedSharedMemory() const { return lastShm_; }
+    // Whether shared-memory reads go on a connection of the reader's own (opened on the first).
+    bool ReadsOnOwnConnection() const { return line_ != nullptr; }
+    // Waits until the server has done what the reader asked of it, e.g. readying a segment.
+    void Sync();
 
     // The largest image a grab may produce; larger requests raise an error instead.
     static constexpr std::int64_t MaxSide = 32767;
@@ -59,8 +68,9 @@ private:
     TSegment TakeIdle();
     void PutBack(TSegment& s);
     static void LetGoLater(const std::shared_ptr<TIdle>& idle, std::uint64_t generation);
-    static void DetachFromServer(xcb_connection_t* conn, TSegment& s);
-    static void Free(xcb_connection_t* conn, TSegment& s);
+    static void DetachFromServer(TSegment& s);
+    static void Free(TSegment& s);
+    xcb_connection_t* ReadConnection();
     bool Create(std::size_t bytes, TSegment& s);
     bool Attached(TSegment& s, xcb_void_cookie_t attach);
     bool ReadShm(const QRect& area, std::size_t stride, bool forImage, TSegment& s);
@@ -68,8 +78,10 @@ private:
     static void ImageReleased(void* info);
     void ReadCore(const QRect& area, QImage& out, const QPoint& at);
 
-    xcb_connection_t* conn_ = nullptr;
+    xcb_connection_t* conn_ = nullptr; // Qt's
     bool shmUsable_ = false;
+    bool ownLine_ = false; // a connection of its own is to be tried
+    std::shared_ptr<x11::TReadConnection> line_;
     bool lastShm_ = false;
     // The one segment waiting for the next grab; shared with the images holding segments, which
     // give theirs back here when they go while the reader still lives.
