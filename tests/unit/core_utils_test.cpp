@@ -1,6 +1,7 @@
 // Path parts, checked arithmetic, integer conversion and atomic file writes.
 
 #include "support/TestSupport.h"
+#include "toolkit/core/Bands.h"
 #include "toolkit/core/Exceptions.h"
 #include "toolkit/core/FileUtils.h"
 #include "toolkit/core/PathParts.h"
@@ -11,11 +12,18 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 using namespace snap;
 
@@ -41,6 +49,61 @@ QStringList Entries(const QString& dir)
 }
 
 } // namespace
+
+TEST(Bands, EveryIndexOnceAndSmallWorkStaysOnTheCallingThread)
+{
+    struct TCase {
+        int count;
+        qint64 bytes;
+        bool oneBand;
+    };
+    for (const TCase c : {TCase{0, kBandBytes * 64, true}, TCase{1, kBandBytes * 64, true},
+                          TCase{7, kBandBytes * 64, false}, TCase{1000, kBandBytes * 64, false},
+                          TCase{1000, kBandBytes - 1, true}}) {
+        SCOPED_TRACE(c.count);
+        std::vector<int> seen(std::size_t(c.count), 0);
+        std::mutex mutex;
+        int calls = 0;
+        bool otherThread = false;
+        const auto caller = std::this_thread::get_id();
+        ForEachBand(c.count, c.bytes, [&](int begin, int end) {
+            std::lock_guard lock(mutex);
+            ++calls;
+            otherThread = otherThread || std::this_thread::get_id() != caller;
+            for (int i = begin; i < end; ++i)
+                ++seen[std::size_t(i)];
+        });
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), c.count);
+        if (c.oneBand) {
+            EXPECT_EQ(calls, c.count ? 1 : 0);
+            EXPECT_FALSE(otherThread);
+        } else if (QThread::idealThreadCount() > 1) {
+            EXPECT_GT(calls, 1);
+        }
+    }
+}
+
+TEST(Bands, AFailingBandIsRaisedOnlyAfterEveryBandHasEnded)
+{
+    std::atomic<int> running{0}, ended{0};
+    int bands = 0;
+    EXPECT_THROW(ForEachBand(64, kBandBytes * 64,
+                             [&](int begin, int) {
+                                 ++running;
+                                 if (begin == 0) {
+                                     --running;
+                                     throw Exception(QStringLiteral("band"));
+                                 }
+                                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                                 --running;
+                                 ++ended;
+                             }),
+                 Exception);
+    bands = ended.load();
+    EXPECT_EQ(running.load(), 0) << "a band still ran after the failure was raised";
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(ended.load(), bands) << "a band ran after the call returned";
+}
 
 TEST(PathParts, SplitsAtLastSlashOnly)
 {

@@ -505,6 +505,30 @@ TEST(BmpWrite, CaptureIs24BitAndDecodesToSamePixels)
     }
 }
 
+// Large pictures are converted in bands of rows on several threads: every row lands in its own
+// place, bottom-up and top-down, at a width off the decoder's steps.
+TEST(BmpWrite, LargePictureDecodesRowForRowInBothOrders)
+{
+    const int width = 1601, height = 1203; // several bands
+    QImage noise(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(noise.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            line[x] = qRgb(y & 0xFF, (y >> 8) ^ (x & 0xFF), (x * 7 + y) & 0xFF);
+    }
+    const QByteArray bottomUp = EncodeBmp(noise);
+    EXPECT_EQ(DecodeBmp(bottomUp).image, noise);
+
+    // The same rows top-down: a negative height and the rows in the other order.
+    const int offset = int(qFromLittleEndian<quint32>(bottomUp.constData() + 10));
+    const qsizetype stride = (qsizetype(width) * 24 + 31) / 32 * 4;
+    QByteArray topDown = bottomUp.left(offset);
+    qToLittleEndian<qint32>(-height, topDown.data() + 22);
+    for (int row = height - 1; row >= 0; --row)
+        topDown += bottomUp.mid(offset + stride * row, stride);
+    EXPECT_EQ(DecodeBmp(topDown).image, noise);
+}
+
 TEST(BmpWrite, KeepsDepthPaletteAndAlpha)
 {
     const TRaw idx = {{{0, 1, 1, 0, 1}, {1, 1, 0, 0, 0}, {0, 0, 0, 1, 1}}};

@@ -1,5 +1,6 @@
 #include "formats/dib/Dib.h"
 
+#include "toolkit/core/Bands.h"
 #include "toolkit/core/Exceptions.h"
 
 #include <QtEndian>
@@ -393,10 +394,15 @@ TDib Decode(const THeader& h, const uchar* bits, qsizetype bitsSize, const TDibO
     } else {
         const TChannel ch[4] = {TChannel(h.masks[0]), TChannel(h.masks[1]), TChannel(h.masks[2]),
                                 TChannel(h.masks[3])};
-        for (int row = 0; row < h.height; ++row) {
-            const int target = h.topDown ? row : h.height - 1 - row;
-            ConvertRow(h, bits + stride * row, image.scanLine(target), ch);
-        }
+        // Row pointers taken once: scanLine() is not for several threads at a time.
+        uchar* const first = image.bits();
+        const qsizetype bytesPerLine = image.bytesPerLine();
+        ForEachBand(h.height, colourBytes + image.sizeInBytes(), [&](int begin, int end) {
+            for (int row = begin; row < end; ++row) {
+                const int target = h.topDown ? row : h.height - 1 - row;
+                ConvertRow(h, bits + stride * row, first + bytesPerLine * target, ch);
+            }
+        });
     }
 
     if (alpha) {
