@@ -505,8 +505,8 @@ TEST(BmpWrite, CaptureIs24BitAndDecodesToSamePixels)
     }
 }
 
-// Large pictures are converted in bands of rows on several threads: every row lands in its own
-// place, bottom-up and top-down, at a width off the decoder's steps.
+// Large pictures are packed and converted in bands of rows on several threads: every row lands
+// in its own place, bottom-up and top-down, at a width off the eight- and four-pixel steps.
 TEST(BmpWrite, LargePictureDecodesRowForRowInBothOrders)
 {
     const int width = 1601, height = 1203; // several bands
@@ -518,6 +518,14 @@ TEST(BmpWrite, LargePictureDecodesRowForRowInBothOrders)
     }
     const QByteArray bottomUp = EncodeBmp(noise);
     EXPECT_EQ(DecodeBmp(bottomUp).image, noise);
+    // Packed in bands as well: Qt's own reader agrees, and so do the streamed pieces.
+    EXPECT_EQ(QImage::fromData(bottomUp, "BMP").convertToFormat(QImage::Format_RGB32), noise);
+    QByteArray streamed;
+    ASSERT_TRUE(StreamBmp(noise, TBmpLayout(), [&](const uchar* data, qsizetype size) {
+        streamed.append(reinterpret_cast<const char*>(data), size);
+        return true;
+    }));
+    EXPECT_TRUE(streamed == bottomUp);
 
     // The same rows top-down: a negative height and the rows in the other order.
     const int offset = int(qFromLittleEndian<quint32>(bottomUp.constData() + 10));

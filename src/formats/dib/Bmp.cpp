@@ -1,5 +1,6 @@
 #include "formats/dib/Bmp.h"
 
+#include "toolkit/core/Bands.h"
 #include "toolkit/core/Exceptions.h"
 
 #include <QtEndian>
@@ -290,7 +291,15 @@ QByteArray Encode(const QImage& source, const TBmpLayout& layout, bool* indicesF
     QByteArray out(qsizetype(plan.total), Qt::Uninitialized);
     auto* p = reinterpret_cast<uchar*>(out.data());
     PutHeader(plan, p);
-    *indicesFit = PutRows(plan, 0, plan.height, p + plan.offBits);
+    uchar* rows = p + plan.offBits;
+    if (plan.bitCount < 8) {
+        *indicesFit = PutRows(plan, 0, plan.height, rows);
+        return out;
+    }
+    ForEachBand(plan.height, plan.total + plan.image.sizeInBytes(), [&](int begin, int end) {
+        PutRows(plan, begin, end - begin, rows + plan.stride * begin);
+    });
+    *indicesFit = true;
     return out;
 }
 
@@ -328,7 +337,11 @@ bool StreamBmp(const QImage& source, const TBmpLayout& layout, const TBmpSink& s
         return false;
     for (int row = 0; row < plan.height; row += rowsPerPiece) {
         const int count = qMin(rowsPerPiece, plan.height - row);
-        PutRows(plan, row, count, buffer.data());
+        // 8 bits and more always fit; a large piece is packed by several threads.
+        const qint64 bytes = (plan.stride + plan.image.bytesPerLine()) * count;
+        ForEachBand(count, bytes, [&](int begin, int end) {
+            PutRows(plan, row + begin, end - begin, buffer.data() + plan.stride * begin);
+        });
         if (!sink(buffer.data(), qsizetype(plan.stride * count)))
             return false;
     }

@@ -46,6 +46,6 @@ using TBmpSink = std::function<bool(const uchar* data, qsizetype size)>;
 // is found only at the end). Raises as EncodeBmp, before sink is called; false when sink
 // stopped it.
 bool StreamBmp(const QImage& image, const TBmpLayout& layout, const TBmpSink& sink,
-               qsizetype pieceBytes = qsizetype(2) << 20);
+               qsizetype pieceBytes = qsizetype(8) << 20);
 
 } // namespace snap
