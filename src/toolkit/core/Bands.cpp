@@ -48,17 +48,18 @@ void ForEachBand(int count, qint64 bytes, const std::function<void(int, int)>& w
     if (count <= 0)
         return;
     QThreadPool* pool = QThreadPool::globalInstance();
-    const qint64 threads = pool ? std::max(1, pool->maxThreadCount()) : 1;
-    const int bands =
-        int(std::min({qint64(count), threads, std::max<qint64>(1, bytes / kBandBytes)}));
-    if (bands <= 1) {
+    // Bands smaller than the share of each thread: one whose thread is held up by the system
+    // holds up little, the others take the rest.
+    const int bands = int(std::clamp<qint64>(bytes / kBandBytes, 1, count));
+    const int threads = pool ? std::min(std::max(1, pool->maxThreadCount()), bands) : 1;
+    if (threads <= 1) {
         work(0, count);
         return;
     }
     auto b = std::make_shared<TBands>();
     b->count = count;
     b->bands = bands;
-    for (int i = 1; i < bands; ++i)
+    for (int i = 1; i < threads; ++i)
         pool->start([b, w = &work] { TakeBands(*b, w); });
     TakeBands(*b, &work);
     std::unique_lock lock(b->mutex);

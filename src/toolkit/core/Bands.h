@@ -12,7 +12,7 @@ namespace snap {
 // have ended. The calling thread takes bands too, so a busy pool only makes it slower.
 void ForEachBand(int count, qint64 bytes, const std::function<void(int begin, int end)>& work);
 
-// Below this, one thread does all.
-inline constexpr qint64 kBandBytes = qint64(4) << 20;
+// The work of one band; below two of them, one thread does all.
+inline constexpr qint64 kBandBytes = qint64(2) << 20;
 
 } // namespace snap
