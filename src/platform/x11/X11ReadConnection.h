@@ -24,8 +24,6 @@ public:
     TReadConnection& operator=(const TReadConnection&) = delete;
 
     xcb_connection_t* Get() const { return conn_; }
-    // Whether the application's connection is still the one this follows.
-    bool Serves(xcb_connection_t* app) const;
 
     // Sends, through send(connection), requests the server does only after everything the
     // application sent before. Ours go out first, so the server usually finds both connections
@@ -49,6 +47,8 @@ public:
     static constexpr std::chrono::microseconds PollFor{3000};
 
 private:
+    // Whether the application's connection is still the one this follows.
+    bool Serves(xcb_connection_t* app) const;
     void Await();
     void Trigger();
     TReadConnection(xcb_connection_t* app, xcb_connection_t* conn, std::uint32_t fence);
