@@ -4,7 +4,8 @@
 // announces its grab when the program has left the screen and the wait before the grab begins
 // (Delay Time / 2, 400 ms by default), and the reader readies the segment in that wait; the
 // held case is timed both so (the wait untimed, as the user waits it anyway) and without the
-// announcement, as with Delay Time 0. Prints the ratios to memcpy the goal (<= 1.3x) is judged by.
+// announcement, as with Delay Time 0. Prints the ratios to memcpy the goal (<= 1.3x) is judged by,
+// and the floor any X client has on this machine: a bare read with nothing around it.
 // Needs an X server: scripts/run-x11-tests.sh --bench BUILD_DIR runs it at 1920x1080 and 3840x2160.
 
 #include "BenchRatio.h"
@@ -14,9 +15,14 @@
 #include <QImage>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sys/mman.h>
+#include <sys/shm.h>
 #include <vector>
+#include <xcb/shm.h>
+#include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 namespace {
 
@@ -115,6 +121,54 @@ void BM_MemcpyIntoHeldFrame(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
 
+// The floor of any X client's read: one ShmGetImage of the screen into a segment attached
+// beforehand, on a connection of its own with nothing else on it, the reply spun for. What the
+// server's copy and one round trip cost on this machine; no image, no ordering, no checks.
+void BM_BareShmRead(benchmark::State& state)
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const xcb_setup_t* setup = xcb_connection_has_error(c) ? nullptr : xcb_get_setup(c);
+    if (!setup) {
+        xcb_disconnect(c);
+        state.SkipWithError("no X connection");
+        return;
+    }
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(setup).data;
+    const std::size_t bytes = FrameBytes();
+    const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    void* memory = id < 0 ? reinterpret_cast<void*>(-1) : shmat(id, nullptr, 0);
+    if (id >= 0)
+        shmctl(id, IPC_RMID, nullptr);
+    if (memory == reinterpret_cast<void*>(-1)) {
+        xcb_disconnect(c);
+        state.SkipWithError("no shared memory");
+        return;
+    }
+    const xcb_shm_seg_t seg = xcb_generate_id(c);
+    xcb_generic_error_t* error =
+        xcb_request_check(c, xcb_shm_attach_checked(c, seg, static_cast<std::uint32_t>(id), 0));
+    for (auto _ : state) {
+        if (error)
+            break;
+        const auto cookie =
+            xcb_shm_get_image(c, screen->root, 0, 0, screen->width_in_pixels,
+                              screen->height_in_pixels, ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, seg, 0);
+        xcb_flush(c);
+        void* reply = nullptr;
+        while (!xcb_poll_for_reply(c, cookie.sequence, &reply, &error)) {
+        }
+        std::free(reply);
+        benchmark::DoNotOptimize(memory);
+        benchmark::ClobberMemory();
+    }
+    if (error)
+        state.SkipWithError("the server refused the read");
+    std::free(error);
+    shmdt(memory);
+    xcb_disconnect(c);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+
 // A copy into a new image each time, as every grab must hand out a bitmap of its own.
 void BM_MemcpyIntoNewImage(benchmark::State& state)
 {
@@ -138,6 +192,7 @@ BENCHMARK(BM_GrabDesktopPreviousHeldAnnounced)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GrabDesktopCoreRequest)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareShmRead)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpyFrame)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpyIntoHeldFrame)->Iterations(16)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpyIntoNewImage)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -159,6 +214,10 @@ int main(int argc, char** argv)
                        "BM_GrabDesktopPreviousHeldAnnounced", "BM_MemcpyIntoHeldFrame", 0);
     snap::bench::Ratio(reporter, "grab, previous held, Delay Time 0 / memcpy",
                        "BM_GrabDesktopPreviousHeld", "BM_MemcpyFrame", 0);
+    snap::bench::Ratio(reporter, "bare X read, the server's floor / memcpy", "BM_BareShmRead",
+                       "BM_MemcpyFrame", 0);
+    snap::bench::Ratio(reporter, "grab / bare X read", "BM_GrabDesktopSharedMemory",
+                       "BM_BareShmRead", 0);
     snap::bench::Ratio(reporter, "grab / memcpy into new image", "BM_GrabDesktopSharedMemory",
                        "BM_MemcpyIntoNewImage", 0);
     benchmark::Shutdown();
