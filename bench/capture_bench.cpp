@@ -422,32 +422,41 @@ void BM_CaptureBeyondTheDefaultWaitPreviousHeld(benchmark::State& state)
 }
 
 // 200 desktop captures in a row, every window left open: the median time from the command to
-// the new window painted of captures 1-20 and of 181-200 (goal: the later ones <= 1.2x).
+// the new window painted of captures 1-20 and of 181-200 (goal: the later ones <= 1.2x). Three
+// passes, each from no window open, and the medians over the captures of all of them: one pass
+// alone swings by a tenth with what the machine does meanwhile.
 void BM_CapturesWithWindowsOpen(benchmark::State& state)
 {
+    constexpr int kPasses = 3;
     const int count = int(state.range(0));
+    const int k = std::min(20, count / 2);
     for (auto _ : state) {
-        program->CloseAll();
-        std::vector<double> ms;
-        for (int i = 0; i < count; ++i) {
-            QElapsedTimer clock;
-            clock.start();
-            if (!program->CaptureDesktop()) {
-                state.SkipWithError("a capture window never painted");
-                break;
+        std::vector<double> first, last;
+        for (int pass = 0; pass < kPasses; ++pass) {
+            program->CloseAll();
+            std::vector<double> ms;
+            for (int i = 0; i < count; ++i) {
+                QElapsedTimer clock;
+                clock.start();
+                if (!program->CaptureDesktop()) {
+                    state.SkipWithError("a capture window never painted");
+                    break;
+                }
+                ms.push_back(double(clock.nsecsElapsed()) / 1e6);
             }
-            ms.push_back(double(clock.nsecsElapsed()) / 1e6);
+            if (int(ms.size()) < count)
+                break;
+            first.insert(first.end(), ms.begin(), ms.begin() + k);
+            last.insert(last.end(), ms.end() - k, ms.end());
+            state.counters["windows"] = double(program->form->MDIChildCount());
         }
-        if (int(ms.size()) < count)
-            break;
-        const int k = std::min(20, count / 2);
-        const double first = snap::bench::Median({ms.begin(), ms.begin() + k});
-        const double last = snap::bench::Median({ms.end() - k, ms.end()});
-        state.counters["first_ms"] = first;
-        state.counters["last_ms"] = last;
-        state.counters["last_x_first"] = last / first;
-        state.counters["windows"] = double(program->form->MDIChildCount());
         program->CloseAll();
+        if (int(first.size()) < kPasses * k)
+            break;
+        const double a = snap::bench::Median(first), b = snap::bench::Median(last);
+        state.counters["first_ms"] = a;
+        state.counters["last_ms"] = b;
+        state.counters["last_x_first"] = b / a;
     }
     state.SetLabel(ScreenLabel());
 }
