@@ -16,7 +16,6 @@
 #include "toolkit/toolbars/XToolBar.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
@@ -75,12 +74,6 @@ void TMainForm::CreateComponents()
     ClientArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     ClientArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(ClientArea);
-    // Activating one image window makes Qt lay out the title of every other one again; shaping
-    // each title with the full text shaper made a capture cost more with every window open.
-    static constexpr char kTitleBar[] = "QMdiSubWindowTitleBar";
-    QFont titles = QApplication::font(kTitleBar);
-    titles.setStyleStrategy(QFont::StyleStrategy(titles.styleStrategy() | QFont::PreferNoShaping));
-    QApplication::setFont(titles, kTitleBar);
 
     StatusBar = new TStatusBar(this);
     StatusBar->setObjectName(QStringLiteral("StatusBar"));

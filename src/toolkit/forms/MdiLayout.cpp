@@ -1,6 +1,6 @@
 #include "toolkit/forms/MdiLayout.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
@@ -8,6 +8,14 @@
 #include <algorithm>
 
 namespace snap {
+
+TMdiArea::TMdiArea(QWidget* parent) : QMdiArea(parent)
+{
+    static constexpr char kTitleBar[] = "QMdiSubWindowTitleBar";
+    QFont titles = QApplication::font(kTitleBar);
+    titles.setStyleStrategy(QFont::StyleStrategy(titles.styleStrategy() | QFont::PreferNoShaping));
+    QApplication::setFont(titles, kTitleBar);
+}
 
 QSize TMdiArea::sizeHint() const
 {

@@ -12,10 +12,11 @@ namespace snap {
 // A client area whose size hint is the frame's own, as a desktop's multiple-document client
 // area is: Qt's asks every window for its size hint (each measuring its elided title), and
 // the frame's layout asks again each time a window is added, so with a few hundred windows
-// open every new one cost milliseconds.
+// open every new one cost milliseconds. Its windows' titles skip the full text shaper: Qt lays
+// out the title of every other window again each time one is activated.
 class TMdiArea : public QMdiArea {
 public:
-    using QMdiArea::QMdiArea;
+    explicit TMdiArea(QWidget* parent = nullptr);
     QSize sizeHint() const override;
 };
 
