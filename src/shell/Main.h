@@ -15,6 +15,7 @@ class QAction;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
+class QPrinter;
 class QSystemTrayIcon;
 class QToolButton;
 
@@ -28,6 +29,7 @@ class TComp;
 class TDocks;
 class TFileDialog;
 class TInfoDlg;
+class THelpSystem;
 class TOpenDialog;
 class TSaveDialog;
 class TStatusBar;
@@ -38,13 +40,17 @@ class TWinRoller;
 class TXToolBar;
 struct TMessage;
 
-// The dialogs the main window opens. The program object owns them and hands them over once they
-// are made; a dialog that could not be made is null and its command does nothing.
+// The dialogs and the help the main window opens. The program object owns them and hands them
+// over once they are made; one that could not be made is null and its command does nothing.
+// Printer: where Print prints; none, the system's default printer, which the main window makes
+// at the first print command and keeps for the run.
 struct TMainDialogs {
     QPointer<TAboutBox1> AboutBox1;
     QPointer<TComp> Comp;
     QPointer<TInfoDlg> InfoDlg;
     QPointer<TViewModifyDlg> ViewModifyDlg;
+    QPointer<THelpSystem> Help;
+    QPrinter* Printer = nullptr;
 };
 
 class TMainForm : public QMainWindow, public IChildHost {
@@ -219,6 +225,8 @@ private:
     void CopyItemClick();
     void PasteItemClick();
     void ShowConfig1Click();
+    QPrinter& Printer();
+    std::unique_ptr<QPrinter> printer_; // the default printer, once a print command needs it
     void ToolBars1Click();
     void Rulers1Click();
 

@@ -4,6 +4,7 @@
 
 #include "dialogs/About.h"
 #include "dialogs/CompDlg.h"
+#include "toolkit/core/Log.h"
 #include "toolkit/forms/Forms.h"
 #include "toolkit/help/HelpViewer.h"
 
@@ -12,8 +13,10 @@ namespace snap {
 void TMainForm::Contents1Click()
 {
     Application->HelpFile = Application->ExeFolder() + QStringLiteral("SNAPHOLME.HLP");
-    if (THelpSystem* help = THelpSystem::Instance())
+    if (THelpSystem* help = Dialogs.Help)
         help->ShowContents(Application->HelpFile);
+    else
+        qCWarning(lcShell, "no help: the program made no help window for this run");
 }
 
 void TMainForm::SpeedButton4Click()

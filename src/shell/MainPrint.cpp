@@ -63,7 +63,16 @@ void TMainForm::PrintSetup1Click()
 {
     THourGlass hourGlass;
     TPrinterSetupDialog dialog;
-    dialog.Execute(this);
+    dialog.Execute(Printer(), this);
+}
+
+QPrinter& TMainForm::Printer()
+{
+    if (Dialogs.Printer)
+        return *Dialogs.Printer;
+    if (!printer_)
+        printer_ = MakeDefaultPrinter();
+    return *printer_;
 }
 
 } // namespace snap

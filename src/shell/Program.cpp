@@ -55,6 +55,7 @@ std::unique_ptr<TProgram> StartProgram(TPlatformServices services)
     program->Main = std::make_unique<TMainForm>(std::move(services));
     program->Main->show();
     program->Created.append(QStringLiteral("MainForm"));
+    program->Main->Dialogs.Help = program->Help.get();
 
     // Each creation runs on its own: an error shows the standard box and start-up goes on.
     Application->Guard([&] {

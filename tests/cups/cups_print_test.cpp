@@ -51,6 +51,12 @@ QString RunTool(const QString& program, const QStringList& args, int* exitCode =
     return QString::fromLocal8Bit(p.readAll());
 }
 
+// The resolution the main window's printer takes on the test queues (both have the same PPD).
+int PrinterDpi()
+{
+    return QPrinter(QPrinter::HighResolution).resolution();
+}
+
 int JobsNotCompleted()
 {
     return RunTool("lpstat", {"-W", "not-completed", "-o"}).count('\n');
@@ -72,14 +78,11 @@ protected:
         if (out.isEmpty())
             return;
         TPrinterSetupDialog::Remove();
-        SetPrinterForTesting(nullptr);
-        // Every test starts on queue A, the server's default.
+        // Every test starts on queue A, the server's default (each main window makes its
+        // printer afresh at its first print command).
         AddQueue("SnapTestA");
         AddQueue("SnapTestB");
         RunTool("lpadmin", {"-d", "SnapTestA"});
-        Printer().setPrinterName("SnapTestA");
-        Printer().setPageSize(QPageSize(QPageSize::Letter));
-        Printer().setPageOrientation(QPageLayout::Portrait);
         MainFormTest::TearDown();
     }
 
@@ -215,7 +218,7 @@ TEST_F(CupsPrintTest, PrintsTheActivePictureAtThePrintableTopLeftOnePixelPerDevi
     const QByteArray pdf = WaitForPdf("SnapTestA");
     ASSERT_FALSE(pdf.isEmpty()) << "no job arrived on SnapTestA";
     EXPECT_EQ(pdf.count("/Type /Page\n") + pdf.count("/Type /Page "), 1) << "one page";
-    const int dpi = Printer().resolution();
+    const int dpi = PrinterDpi();
     EXPECT_GE(dpi, 300);
     const QPoint origin = Origin(dpi);
     ExpectPrinted(Render(pdf, dpi, QSize(origin.x() + 100, origin.y() + 100)), origin, first);
@@ -251,7 +254,7 @@ TEST_F(CupsPrintTest, PrintSetupsChoiceTakesTheJobWithoutAQuestion)
     const QByteArray pdf = WaitForPdf("SnapTestB");
     ASSERT_FALSE(pdf.isEmpty()) << "no job arrived on SnapTestB";
     EXPECT_FALSE(QFile::exists(Output("SnapTestA")));
-    const int dpi = Printer().resolution();
+    const int dpi = PrinterDpi();
     const QPoint origin = Origin(dpi);
     ExpectPrinted(Render(pdf, dpi, QSize(origin.x() + 200, origin.y() + 200)), origin, picture);
 }
@@ -266,7 +269,6 @@ TEST_F(CupsPrintTest, AChosenQueueThatHasGoneIsAnError)
         return true;
     });
     Click("PrintSetup1");
-    ASSERT_EQ(Printer().printerName(), "SnapTestGone");
     RunTool("lpadmin", {"-x", "SnapTestGone"});
     Click("Print1");
     ExpectPrinterError("Printer selected is not valid.");
@@ -278,9 +280,7 @@ TEST_F(CupsPrintTest, NoQueueAtAllIsAnError)
     RunTool("lpadmin", {"-x", "SnapTestA"});
     RunTool("lpadmin", {"-x", "SnapTestB"});
     ASSERT_TRUE(QPrinterInfo::defaultPrinterName().isEmpty());
-    // The run's printer as it is made when the system has none.
-    QPrinter none(QPrinter::HighResolution);
-    SetPrinterForTesting(&none);
+    // The main window makes its printer at this first print, when the system has none.
     Click("Print1");
     ExpectPrinterError("There is no default printer currently selected.");
 }
@@ -353,7 +353,6 @@ TEST_F(CupsPrintTest, TheSetupFormsChoiceIsWhatTheNextPrintUses)
     EXPECT_TRUE(printers.contains("SnapTestA") && printers.contains("SnapTestB"))
         << printers.join(' ').toStdString();
     EXPECT_EQ(JobsEver(), jobsBefore) << "Print Setup printed";
-    EXPECT_EQ(Printer().printerName(), "SnapTestB");
 
     Click("Print1");
     EXPECT_TRUE(Shown().isEmpty());

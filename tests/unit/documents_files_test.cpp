@@ -342,10 +342,10 @@ TEST_F(FilesTest, PrintPutsThePictureAtTheTopLeftOnePixelPerDevicePixel)
     printer.setFullPage(true);
     const QString pdf = folder.path() + "/out.pdf";
     printer.setOutputFileName(pdf);
-    SetPrinterForTesting(&printer);
+    form->Dialogs.Printer = &printer;
     Open(WriteBmp("p.bmp", Pattern(60, 40)));
     Click("Print1");
-    SetPrinterForTesting(nullptr);
+    form->Dialogs.Printer = nullptr;
     EXPECT_TRUE(Shown().isEmpty());
     EXPECT_EQ(Screen->Cursor(), crDefault);
     ASSERT_TRUE(QFile::exists(pdf));
@@ -370,7 +370,9 @@ TEST_F(FilesTest, PrintPutsThePictureAtTheTopLeftOnePixelPerDevicePixel)
 // printer as it was. Shown for real, it runs under the hourglass but shows the normal pointer.
 TEST_F(FilesTest, PrintSetupIsAChoiceWithOkAndCancel)
 {
-    Printer().setPageOrientation(QPageLayout::Portrait);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageOrientation(QPageLayout::Portrait);
+    form->Dialogs.Printer = &printer;
     QStringList buttons;
     QString title;
     Qt::CursorShape overForm = Qt::BitmapCursor;
@@ -398,7 +400,8 @@ TEST_F(FilesTest, PrintSetupIsAChoiceWithOkAndCancel)
     EXPECT_EQ(buttons, QStringList({"Cancel", "OK"}));
     EXPECT_TRUE(hourGlass);
     EXPECT_EQ(overForm, Qt::ArrowCursor);
-    EXPECT_EQ(Printer().pageLayout().orientation(), QPageLayout::Portrait);
+    form->Dialogs.Printer = nullptr;
+    EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Portrait);
     EXPECT_EQ(Screen->Cursor(), crDefault);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }

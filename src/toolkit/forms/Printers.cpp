@@ -19,7 +19,6 @@
 namespace snap {
 
 namespace {
-QPrinter* testPrinter = nullptr;
 std::function<bool(TPrinterSetupForm&)>& Seam()
 {
     static std::function<bool(TPrinterSetupForm&)> answer;
@@ -27,17 +26,12 @@ std::function<bool(TPrinterSetupForm&)>& Seam()
 }
 } // namespace
 
-QPrinter& Printer()
+std::unique_ptr<QPrinter> MakeDefaultPrinter()
 {
-    if (testPrinter)
-        return *testPrinter;
-    static std::unique_ptr<QPrinter> printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    return *printer;
-}
-
-void SetPrinterForTesting(QPrinter* printer)
-{
-    testPrinter = printer;
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    if (const QPageSize paper = QPrinterInfo(*printer).defaultPageSize(); paper.isValid())
+        printer->setPageSize(paper);
+    return printer;
 }
 
 TPrinterSetupForm::TPrinterSetupForm(QPrinter& printer, QWidget* parent)
@@ -163,9 +157,9 @@ void TPrinterSetupForm::hideEvent(QHideEvent* event)
     QDialog::hideEvent(event);
 }
 
-bool TPrinterSetupDialog::Execute(QWidget* parent)
+bool TPrinterSetupDialog::Execute(QPrinter& printer, QWidget* parent)
 {
-    TPrinterSetupForm form(Printer(), parent);
+    TPrinterSetupForm form(printer, parent);
     if (Seam()) {
         // A test answers as a user would: OK only where OK can be pressed.
         if (!Seam()(form) || !form.OkButton->isEnabled())

@@ -1,13 +1,14 @@
 #pragma once
 
-// The printer the program prints on for the whole run (the system's default until Print Setup
-// chooses another), and the print setup dialog with its test seam.
+// The print setup dialog with its test seam: it chooses the printer, paper and orientation of
+// the printer it is given for the next print.
 
 #include <QDialog>
 #include <QList>
 #include <QPageLayout>
 #include <QPageSize>
 #include <functional>
+#include <memory>
 
 class QComboBox;
 class QDialogButtonBox;
@@ -19,9 +20,9 @@ class QWidget;
 
 namespace snap {
 
-QPrinter& Printer();
-// Test seam: a printer of the tests' own (a PDF file, a test queue); nullptr goes back.
-void SetPrinterForTesting(QPrinter* printer);
+// The system's default printer on that printer's default paper (Qt alone takes A4 whatever the
+// printer's default is).
+std::unique_ptr<QPrinter> MakeDefaultPrinter();
 
 // Chooses the printer, paper size and orientation of a printer; never prints. OK hands the
 // choice to the printer, Cancel leaves it as it was.
@@ -55,8 +56,8 @@ private:
 
 class TPrinterSetupDialog {
 public:
-    // Shows the setup form modally on the run's printer; true when the user chose OK.
-    bool Execute(QWidget* parent);
+    // Shows the setup form modally on printer; true when the user chose OK.
+    bool Execute(QPrinter& printer, QWidget* parent);
 
     // Test seam: while installed the form is made but not shown; the answer sets its controls
     // as a user would and returns true for OK (the choice is then applied) or false for Cancel.

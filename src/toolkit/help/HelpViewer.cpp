@@ -26,8 +26,6 @@ constexpr qint64 kMaxResourceBytes = 32 * 1024 * 1024;
 
 const QString kDefaultHelpName = QStringLiteral("SNAPHOLME.HLP");
 
-THelpSystem* current = nullptr;
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -257,20 +255,12 @@ void THelpWindow::UpdateButtons()
 
 THelpSystem::THelpSystem(QObject* parent) : QObject(parent)
 {
-    current = this;
     qApp->installEventFilter(this);
 }
 
 THelpSystem::~THelpSystem()
 {
-    if (current == this)
-        current = nullptr;
     delete window_;
-}
-
-THelpSystem* THelpSystem::Instance()
-{
-    return current;
 }
 
 void THelpSystem::SetHelpFileProvider(std::function<QString()> provider)

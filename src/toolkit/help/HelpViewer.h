@@ -63,14 +63,14 @@ private:
     QString requested_; // the file last asked for
 };
 
-// One per program run, created by the program block after the application object. While it
-// lives, F1 anywhere opens the help at the active window's topic.
+// One per program run, made by the program object after the application object and handed to
+// the windows that open the help. While it lives, F1 anywhere opens the help at the active
+// window's topic.
 class THelpSystem : public QObject {
     Q_OBJECT
 public:
     explicit THelpSystem(QObject* parent = nullptr);
     ~THelpSystem() override;
-    static THelpSystem* Instance();
 
     // Where F1 finds the help file; a relative name stands for a file in the program's folder.
     void SetHelpFileProvider(std::function<QString()> provider);
