@@ -12,7 +12,7 @@ namespace {
 
 struct SeamState {
     bool installed = false;
-    QList<int> answers;
+    QList<std::function<int()>> answers;
     QList<TShownMessage> shown;
     int unanswered = 0;
 };
@@ -138,7 +138,12 @@ bool TMessageSeam::Installed()
 
 void TMessageSeam::Answer(int result)
 {
-    Seam().answers.append(result);
+    Seam().answers.append([result] { return result; });
+}
+
+void TMessageSeam::AnswerBy(std::function<int()> answer)
+{
+    Seam().answers.append(std::move(answer));
 }
 
 QList<TShownMessage>& TMessageSeam::Shown()
@@ -161,7 +166,9 @@ std::optional<int> TMessageSeam::Take(const TShownMessage& shown, int escapeResu
         ++s.unanswered;
         return escapeResult;
     }
-    return s.answers.takeFirst();
+    // Taken before it runs: it may bring up boxes of its own.
+    const std::function<int()> answer = s.answers.takeFirst();
+    return answer();
 }
 
 } // namespace snap

@@ -57,6 +57,9 @@ public:
     static void Remove();
     static bool Installed();
     static void Answer(int result);
+    // Answers the next box by calling answer while the box is up, so what it does happens as
+    // if the user did it with the box on the screen (a hot key, say).
+    static void AnswerBy(std::function<int()> answer);
     static QList<TShownMessage>& Shown();
     static int Unanswered();
 
