@@ -3,15 +3,19 @@
 #include "toolkit/core/Exceptions.h"
 #include "toolkit/core/Log.h"
 
+#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstring>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,15 +25,31 @@ namespace {
 
 // How much is handed to the device at a time while a file is being written.
 constexpr qsizetype kWritebackBytes = qsizetype(4) << 20;
+// As many links as the kernel follows in one name.
+constexpr int kMaxLinks = 40;
+// The longest tag a temporary file's name carries: 32 bits in hex.
+constexpr qsizetype kTagDigits = 8;
 
-// The file a write lands in: a symbolic link is written through to its target, as an editor
-// would, so the link stays a link. Bounded, since links may form a loop.
-QString FinalTarget(const QString& path)
+bool unnamedTemporaries = true;
+
+QByteArray ParentOf(const QByteArray& path)
 {
-    QFileInfo info(path);
-    for (int hops = 0; info.isSymLink() && hops < 40; ++hops)
-        info.setFile(info.symLinkTarget());
-    return info.isSymLink() ? QString() : info.filePath();
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash <= 0 ? QByteArray("/") : path.first(slash);
+}
+
+QByteArray NameOf(const QByteArray& path)
+{
+    return path.mid(path.lastIndexOf('/') + 1);
+}
+
+// The kernel's rule for shared folders (fs.protected_symlinks): in a sticky folder anyone may
+// write to, a link is followed only when it is the follower's own or the folder owner's.
+bool FollowRefused(const struct stat& folder, const struct stat& link)
+{
+    if (!(folder.st_mode & S_ISVTX) || !(folder.st_mode & S_IWOTH))
+        return false;
+    return link.st_uid != ::geteuid() && link.st_uid != folder.st_uid;
 }
 
 bool WriteAll(int fd, const char* p, qsizetype n)
@@ -66,11 +86,31 @@ bool Sync(int fd, bool dataOnly)
 }
 
 // A name beside the final one that no other file has: hidden, and short enough for any folder.
-QByteArray TemporaryName(const QByteArray& folder, const QByteArray& name)
+QByteArray TemporaryName(const QByteArray& name)
 {
     const quint32 tag = QRandomGenerator::system()->generate();
-    return folder + "/." + name.first(std::min<qsizetype>(name.size(), 200)) + '.' +
-           QByteArray::number(tag, 16) + ".tmp";
+    return '.' + name.first(std::min<qsizetype>(name.size(), 200)) + '.' +
+           QByteArray::number(tag, 16).rightJustified(kTagDigits, '0') + ".tmp";
+}
+
+// Whether a name is one TemporaryName gives: "." name "." 1 to 8 hex digits ".tmp" (earlier
+// versions left out leading zeros).
+bool IsTemporaryName(const char* entry)
+{
+    const QByteArray name(entry);
+    if (!name.startsWith('.') || !name.endsWith(".tmp"))
+        return false;
+    const QByteArray rest = name.first(name.size() - 4);
+    const qsizetype dot = rest.lastIndexOf('.');
+    const qsizetype digits = rest.size() - dot - 1;
+    if (dot < 2 || digits < 1 || digits > kTagDigits)
+        return false;
+    for (qsizetype i = dot + 1; i < rest.size(); ++i) {
+        const char c = rest[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    }
+    return true;
 }
 
 void Warn(const char* step, const QString& path, int error)
@@ -79,51 +119,194 @@ void Warn(const char* step, const QString& path, int error)
               std::strerror(error));
 }
 
+// Temporary files of ours that a killed write left in the folder: ours by name and owner, and
+// held by no writer, since every writer keeps its own locked until it is renamed.
+void RemoveStaleTemporaries(int dir, const QByteArray& folder)
+{
+    const int listing = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* entries = listing >= 0 ? ::fdopendir(listing) : nullptr;
+    if (!entries) {
+        if (listing >= 0)
+            ::close(listing);
+        qCWarning(lcCore, "cannot look for left temporary files in %s: %s", folder.constData(),
+                  std::strerror(errno));
+        return;
+    }
+    while (const dirent* entry = ::readdir(entries)) {
+        if ((entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN) ||
+            !IsTemporaryName(entry->d_name))
+            continue;
+        constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+        int fd = ::openat(dir, entry->d_name, O_RDONLY | kFlags);
+        if (fd < 0 && errno == EACCES)
+            fd = ::openat(dir, entry->d_name, O_WRONLY | kFlags);
+        if (fd < 0)
+            continue;
+        struct stat held {};
+        struct stat named {};
+        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
+            held.st_nlink == 1 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::fstatat(dir, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
+            if (::unlinkat(dir, entry->d_name, 0) == 0)
+                qCWarning(lcCore, "removed %s/%s, left by a write that did not finish",
+                          folder.constData(), entry->d_name);
+        }
+        ::close(fd);
+    }
+    ::closedir(entries);
+}
+
 } // namespace
+
+TWriteTarget ResolveWriteTarget(const QString& path)
+{
+    TWriteTarget target;
+    if (path.isEmpty()) {
+        target.Error = ENOENT;
+        return target;
+    }
+    // Not cleaned: ".." after a link means what the kernel makes of it.
+    QByteArray name = QFile::encodeName(path);
+    if (!name.startsWith('/'))
+        name = QFile::encodeName(QDir::currentPath()) + '/' + name;
+    for (int hops = 0; hops <= kMaxLinks; ++hops) {
+        if (NameOf(name).isEmpty()) {
+            target.Error = EISDIR;
+            return target;
+        }
+        struct stat st {};
+        const bool exists = ::lstat(name.constData(), &st) == 0;
+        if (!exists || !S_ISLNK(st.st_mode)) {
+            // Nothing there yet is written new; a folder that cannot be reached fails then.
+            target.Exists = exists;
+            target.File = QFile::decodeName(name);
+            return target;
+        }
+        const QByteArray folder = ParentOf(name);
+        struct stat dir {};
+        if (::stat(folder.constData(), &dir) != 0) {
+            target.Error = errno;
+            return target;
+        }
+        if (FollowRefused(dir, st)) {
+            qCWarning(lcCore,
+                      "%s is a link of user %u in the shared folder %s: not followed, as the "
+                      "kernel's protection of shared folders would not",
+                      name.constData(), unsigned(st.st_uid), folder.constData());
+            target.Error = EACCES;
+            return target;
+        }
+        QByteArray link(PATH_MAX, Qt::Uninitialized);
+        const ssize_t n = ::readlink(name.constData(), link.data(), size_t(link.size()));
+        if (n <= 0 || n >= link.size()) {
+            target.Error = n < 0 ? errno : ENAMETOOLONG;
+            return target;
+        }
+        link.truncate(n);
+        name = link.startsWith('/') ? link : folder + '/' + link;
+        target.Linked = true;
+    }
+    target.Error = ELOOP;
+    return target;
+}
+
+void TAtomicFileWriter::SetUnnamedTemporaries(bool on)
+{
+    unnamedTemporaries = on;
+}
 
 TAtomicFileWriter::TAtomicFileWriter(const QString& path, bool syncFolder)
     : path_(path), syncFolder_(syncFolder)
 {
-    const QString target = FinalTarget(path);
-    if (target.isEmpty()) {
-        Warn("resolving links", path, ELOOP);
+    const TWriteTarget target = ResolveWriteTarget(path);
+    if (target.File.isEmpty()) {
+        Warn("resolving links", path, target.Error);
         return;
     }
-    final_ = QFile::encodeName(target);
+    Open(target);
+}
+
+bool TAtomicFileWriter::Open(const TWriteTarget& target)
+{
+    const QByteArray file = QFile::encodeName(target.File);
+    folder_ = ParentOf(file);
+    name_ = NameOf(file);
+    dir_ = ::open(folder_.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat folder {};
+    if (dir_ < 0 || ::fstat(dir_, &folder) != 0)
+        return Fail("opening the folder", errno);
+    // Root may create files in any folder; one without a write bit was made read-only.
+    if (!(folder.st_mode & 0222))
+        return Fail("checking the folder", EACCES);
+
     struct stat old {};
-    const bool exists = ::stat(final_.constData(), &old) == 0;
-    if (exists) {
+    existed_ = ::fstatat(dir_, name_.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!existed_ && errno != ENOENT)
+        return Fail("checking the old file", errno);
+    if (existed_) {
+        // A link here now was put there since the name was resolved.
+        if (S_ISLNK(old.st_mode))
+            return Fail("checking the old file", ELOOP);
+        if (!S_ISREG(old.st_mode))
+            return Fail("checking the old file", EISDIR);
         // Replacing by rename would succeed over a file the user made read-only (the folder
-        // decides a rename), so ask about the file itself first. access() also refuses an
-        // immutable file, which root could otherwise replace.
-        if (!S_ISREG(old.st_mode)) {
-            Warn("checking the old file", path, EISDIR);
-            return;
-        }
-        if (::access(final_.constData(), W_OK) != 0) {
-            Warn("checking the old file", path, errno);
-            return;
-        }
+        // decides a rename), so ask about the file itself first. access() refuses an
+        // immutable file too; the mode is asked as well, since access() lets root write a
+        // file that has no write bit at all.
+        if (::faccessat(dir_, name_.constData(), W_OK, 0) != 0)
+            return Fail("checking the old file", errno);
+        if (!(old.st_mode & 0222))
+            return Fail("checking the old file", EACCES);
     }
 
-    const QFileInfo info(target);
-    folder_ = QFile::encodeName(info.absolutePath());
-    const QByteArray name = QFile::encodeName(info.fileName());
-    int fd = -1;
-    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        temp_ = TemporaryName(folder_, name);
-        fd = ::open(temp_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            break;
+    RemoveStaleTemporaries(dir_, folder_);
+
+    if (unnamedTemporaries) {
+        fd_ = ::openat(dir_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (fd_ < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOSYS)
+            return Fail("creating the temporary file", errno);
+        // Named at the end through /proc; without it only a privileged process can.
+        char proc[40];
+        std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd_);
+        struct stat probe {};
+        if (fd_ >= 0 && ::lstat(proc, &probe) != 0 && ::geteuid() != 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+        unnamed_ = fd_ >= 0;
+        if (!unnamed_)
+            qCWarning(lcCore, "%s: no unnamed temporary file here, a named one is used",
+                      folder_.constData());
     }
-    if (fd < 0) {
-        temp_.clear();
-        Warn("creating the temporary file", path, errno);
-        return;
+    for (int attempt = 0; attempt < 16 && fd_ < 0; ++attempt) {
+        temp_ = TemporaryName(name_);
+        fd_ = ::openat(dir_, temp_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd_ < 0) {
+            temp_.clear();
+            if (errno != EEXIST)
+                return Fail("creating the temporary file", errno);
+            continue;
+        }
+        // Another writer's clean-up may have taken it before the lock: then take another.
+        struct stat held {};
+        struct stat named {};
+        if (::flock(fd_, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd_, &held) != 0 ||
+            ::fstatat(dir_, temp_.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+            named.st_ino != held.st_ino || named.st_dev != held.st_dev) {
+            ::close(fd_);
+            fd_ = -1;
+            temp_.clear();
+        }
     }
-    fd_ = fd;
-    if (exists && ::fchmod(fd_, old.st_mode & 07777) != 0)
-        Fail("keeping the permissions", errno);
+    if (fd_ < 0)
+        return Fail("creating the temporary file", EEXIST);
+    // Held while the file has a name, so no clean-up takes it for a left one.
+    if (unnamed_ && ::flock(fd_, LOCK_EX) != 0)
+        return Fail("locking the temporary file", errno);
+    if (existed_ && ::fchmod(fd_, old.st_mode & 07777) != 0)
+        return Fail("keeping the permissions", errno);
+    return true;
 }
 
 TAtomicFileWriter::~TAtomicFileWriter()
@@ -133,8 +316,18 @@ TAtomicFileWriter::~TAtomicFileWriter()
         // there would be taken for the real one at the next start.
         qCWarning(lcCore, "writing %s abandoned before it was complete", qUtf8Printable(path_));
         ::close(fd_);
-        ::unlink(temp_.constData());
+        fd_ = -1;
+        if (!temp_.isEmpty())
+            ::unlinkat(dir_, temp_.constData(), 0);
     }
+    Close();
+}
+
+void TAtomicFileWriter::Close()
+{
+    if (dir_ >= 0)
+        ::close(dir_);
+    dir_ = -1;
 }
 
 bool TAtomicFileWriter::Fail(const char* step, int error)
@@ -143,8 +336,9 @@ bool TAtomicFileWriter::Fail(const char* step, int error)
         error = errno;
     fd_ = -1;
     if (!temp_.isEmpty())
-        ::unlink(temp_.constData());
+        ::unlinkat(dir_, temp_.constData(), 0);
     temp_.clear();
+    Close();
     Warn(step, path_, error);
     return false;
 }
@@ -188,29 +382,63 @@ bool TAtomicFileWriter::Write(const void* data, qsizetype size)
     return true;
 }
 
+bool TAtomicFileWriter::LinkAs(const QByteArray& name)
+{
+    char proc[40];
+    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd_);
+    if (::linkat(AT_FDCWD, proc, dir_, name.constData(), AT_SYMLINK_FOLLOW) == 0)
+        return true;
+    if (errno != ENOENT)
+        return false;
+    return ::linkat(fd_, "", dir_, name.constData(), AT_EMPTY_PATH) == 0;
+}
+
+bool TAtomicFileWriter::LinkUnderTemporaryName()
+{
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        temp_ = TemporaryName(name_);
+        if (LinkAs(temp_))
+            return true;
+        temp_.clear();
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
+}
+
 bool TAtomicFileWriter::Commit()
 {
     if (fd_ < 0)
         return false;
     if (!Sync(fd_, true))
         return Fail("syncing", errno);
+    if (unnamed_) {
+        // A new file takes its name at once. Over an old one it takes a temporary name first,
+        // since a link never replaces and only the rename replaces atomically.
+        const bool named = !existed_ && LinkAs(name_);
+        if (!named && !existed_ && errno != EEXIST)
+            return Fail("naming", errno);
+        if (!named && !LinkUnderTemporaryName())
+            return Fail("naming", errno);
+    }
+    if (!temp_.isEmpty()) {
+        if (::renameat(dir_, temp_.constData(), dir_, name_.constData()) != 0)
+            return Fail("renaming", errno);
+        temp_.clear();
+    }
+    // Closed only now: the lock keeps a clean-up off the temporary name until the rename. The
+    // data is on the device already, so a late complaint of the close changes nothing.
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0 && errno != EINTR)
-        return Fail("closing", errno);
-    if (::rename(temp_.constData(), final_.constData()) != 0)
-        return Fail("renaming", errno);
-    temp_.clear();
+        qCWarning(lcCore, "writing %s: closing after the rename: %s", qUtf8Printable(path_),
+                  std::strerror(errno));
 
     // The new name is in place either way; syncing the folder makes it survive a power cut.
     // Failing that, the file is still complete, so the write stands.
-    if (!syncFolder_)
-        return true;
-    const int dir = ::open(folder_.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0 || !Sync(dir, false))
+    if (syncFolder_ && !Sync(dir_, false))
         Warn("syncing the folder", path_, errno);
-    if (dir >= 0)
-        ::close(dir);
+    Close();
     return true;
 }
 
