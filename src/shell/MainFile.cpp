@@ -4,6 +4,8 @@
 
 #include "capture/IDlgUt.h"
 #include "toolkit/core/Exceptions.h"
+#include "toolkit/core/FileUtils.h"
+#include "toolkit/core/Log.h"
 #include "toolkit/core/PathParts.h"
 #include "toolkit/core/SafeMath.h"
 #include "toolkit/forms/Dialogs.h"
@@ -12,8 +14,8 @@
 #include "toolkit/forms/StatusBar.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QMdiSubWindow>
+#include <QPointer>
 
 namespace snap {
 
@@ -69,21 +71,35 @@ void TMainForm::Save(TMDIChild* child)
         if (at >= 0)
             base.remove(at, ext.size());
     }
-    CurrentImageName = FileDirectory + QLatin1Char('/') + base + QStringLiteral(".bmp");
-    const TPicture& picture = child->Image1->Picture();
-    if (QFileInfo::exists(CurrentImageName)) {
-        if (MessageDlg(CurrentImageName + QStringLiteral(" exists, Delete?"),
-                       TMsgDlgType::mtInformation, mbYes | mbNo, 0) != mrYes)
+    // Kept here: a capture run by a hot key while the question below is up takes the next
+    // name for its own window.
+    const QString name = FileDirectory + QLatin1Char('/') + base + QStringLiteral(".bmp");
+    CurrentImageName = name;
+    // A link is asked about, and written, as the file it leads to; one that may not be
+    // followed is refused before anything is asked.
+    const TWriteTarget target = ResolveWriteTarget(name);
+    if (target.File.isEmpty())
+        throw EFCreateError(name);
+    const QString file = target.Linked ? target.File : name;
+    const QPointer<TMDIChild> window(child);
+    if (target.Exists) {
+        if (MessageDlg(file + QStringLiteral(" exists, Delete?"), TMsgDlgType::mtInformation,
+                       mbYes | mbNo, 0) != mrYes)
             return;
+        if (!window) {
+            qCWarning(lcShell, "the window to save as %s went while it was asked about",
+                      qUtf8Printable(name));
+            return;
+        }
         // The old file is replaced only once the new one is completely written; an empty
         // picture writes nothing, so the confirmed delete is all that happens.
-        if (picture.Empty() && !QFile::remove(CurrentImageName))
-            throw EFCreateError(CurrentImageName);
+        if (child->Image1->Picture().Empty() && !QFile::remove(file))
+            throw EFCreateError(file);
     }
-    picture.SaveToFile(CurrentImageName);
-    child->SetCaption(CurrentImageName);
-    StatusBar->SetPanelText(1, ExtractFilePath(CurrentImageName));
-    StatusBar->SetPanelText(2, ExtractFileName(CurrentImageName));
+    child->Image1->Picture().SaveToFile(file);
+    child->SetCaption(name);
+    StatusBar->SetPanelText(1, ExtractFilePath(name));
+    StatusBar->SetPanelText(2, ExtractFileName(name));
 }
 
 void TMainForm::FileSaveAsItemClick()
