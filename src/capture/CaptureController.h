@@ -4,6 +4,7 @@
 // the platform services, a clock, the program's window (the host) and the size report.
 
 #include "capture/Selection.h"
+#include "capture/SystemCommands.h"
 #include "formats/graphics/Bitmap.h"
 #include "platform/services/PlatformServices.h"
 
@@ -31,11 +32,14 @@ struct TCaptureCommand {
 };
 
 inline constexpr TCaptureCommand kCaptureCommands[] = {
-    {TCaptureKind::Desktop, "Desktop1", "SpeedButton1", 0, Qt::Key_F7, 1001, "Capture &Desktop"},
-    {TCaptureKind::Area, "Area1", "SpeedButton2", 1, Qt::Key_F8, 1002, "Capture &Rectangle"},
-    {TCaptureKind::Window, "CaptureWindoworControl1", "SpeedButton3", 2, Qt::Key_F9, 1003,
-     "Capture &Object"},
-    {TCaptureKind::Icon, "CaptureIcon1", "SpeedButton33", 3, Qt::Key_F10, 1004, "Capture &Icon"},
+    {TCaptureKind::Desktop, "Desktop1", "SpeedButton1", 0, Qt::Key_F7, cmCaptureDesktop,
+     "Capture &Desktop"},
+    {TCaptureKind::Area, "Area1", "SpeedButton2", 1, Qt::Key_F8, cmCaptureArea,
+     "Capture &Rectangle"},
+    {TCaptureKind::Window, "CaptureWindoworControl1", "SpeedButton3", 2, Qt::Key_F9,
+     cmCaptureWindow, "Capture &Object"},
+    {TCaptureKind::Icon, "CaptureIcon1", "SpeedButton33", 3, Qt::Key_F10, cmCaptureIcon,
+     "Capture &Icon"},
 };
 
 // The capture started by a hot key or a system command; none for any other number.

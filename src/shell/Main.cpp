@@ -1,6 +1,7 @@
 // Creation, activation, closing, settings, command state and hints of the main window.
 
 #include "shell/Main.h"
+#include "capture/SystemCommands.h"
 #include "shell/MainCaptureHost.h"
 #include "toolkit/forms/Centre.h"
 #include "toolkit/help/HelpContext.h"
@@ -137,19 +138,19 @@ void TMainForm::FormCreate()
     for (const TCaptureCommand& c : kCaptureCommands)
         SysHotKey1->AddHotKey(c.HotKey);
 
-    TaskbarMenu->InsertMenu(5, 901, QString());
-    TaskbarMenu->InsertMenu(6, 1000, QStringLiteral("&Always On Top"));
-    TaskbarMenu->InsertMenu(7, 901, QString());
+    TaskbarMenu->InsertMenu(5, cmSeparator, QString());
+    TaskbarMenu->InsertMenu(6, cmAlwaysOnTop, QStringLiteral("&Always On Top"));
+    TaskbarMenu->InsertMenu(7, cmSeparator, QString());
     int at = 8;
     for (const TCaptureCommand& c : kCaptureCommands)
         TaskbarMenu->InsertMenu(at++, c.SystemCommand, QString::fromLatin1(c.SystemMenuText));
 
-    SystemMenu->InsertMenu(6, 1000, QStringLiteral("&Always On Top"));
-    SystemMenu->InsertMenu(7, 901, QString());
+    SystemMenu->InsertMenu(6, cmAlwaysOnTop, QStringLiteral("&Always On Top"));
+    SystemMenu->InsertMenu(7, cmSeparator, QString());
     at = 8;
     for (const TCaptureCommand& c : kCaptureCommands)
         SystemMenu->InsertMenu(at++, c.SystemCommand, QString::fromLatin1(c.SystemMenuText));
-    SystemMenu->InsertMenu(at, 901, QString());
+    SystemMenu->InsertMenu(at, cmSeparator, QString());
 
     Application->OnMessage = [this](TMessage& msg, bool& handled) {
         wmHandleMessages(msg, handled);

@@ -2,6 +2,7 @@
 // selections and their bad cases, the report, rolled-up behaviour and refused re-entry.
 
 #include "MainFormFixture.h"
+#include "capture/SystemCommands.h"
 
 #include "formats/graphics/Bitmap.h"
 #include "toolkit/components/WinRoll.h"
@@ -235,7 +236,7 @@ TEST_F(CaptureTest, WindowCaptureGrabsTheWindowUnderThePointerAfterItsWait)
     form->move(before);
     OnOverlay({{TMouse::Release, Qt::MiddleButton, {500, 500}}});
     clock->waits.clear();
-    form->SystemMenu->Choose(1003);
+    form->SystemMenu->Choose(cmCaptureWindow);
     Pump();
     EXPECT_EQ(overlayName, "Form3");
     EXPECT_EQ(Waits(), QList<std::uint32_t>({800, 800}));

@@ -1,6 +1,7 @@
 // The main window: menus, command state, hints, settings, system menus, sizing, waits, exit.
 
 #include "MainFormFixture.h"
+#include "capture/SystemCommands.h"
 #include "toolkit/help/HelpContext.h"
 
 #include "toolkit/forms/SystemMenu.h"
@@ -77,6 +78,13 @@ QStringList Captions(const TSystemMenu* menu)
 }
 
 } // namespace
+
+// A system-menu item as Captions gives it; without a caption, a separator.
+QString Entry(int command, const char* caption = nullptr)
+{
+    return caption ? QStringLiteral("%1 %2").arg(command).arg(QLatin1String(caption))
+                   : QStringLiteral("-%1").arg(command);
+}
 
 TEST_F(MainFormTest, MenusHoldEveryItemInOrderWithCaptionsShortcutsAndHints)
 {
@@ -318,16 +326,19 @@ TEST_F(MainFormTest, UnwritableSettingsKeepTheProgramRunningOnExit)
 
 TEST_F(MainFormTest, SystemMenusCarryTheAdditionsInOrder)
 {
-    EXPECT_EQ(
-        Captions(form->TaskbarMenu),
-        QStringList({"61728 &Restore", "61472 Mi&nimize", "-0", "61536 &Close", "-901",
-                     "1000 &Always On Top", "-901", "1001 Capture &Desktop",
-                     "1002 Capture &Rectangle", "1003 Capture &Object", "1004 Capture &Icon"}));
+    const QStringList additions = {
+        Entry(cmAlwaysOnTop, "&Always On Top"),      Entry(cmSeparator),
+        Entry(cmCaptureDesktop, "Capture &Desktop"), Entry(cmCaptureArea, "Capture &Rectangle"),
+        Entry(cmCaptureWindow, "Capture &Object"),   Entry(cmCaptureIcon, "Capture &Icon")};
+    EXPECT_EQ(Captions(form->TaskbarMenu),
+              QStringList({Entry(SC_RESTORE, "&Restore"), Entry(SC_MINIMIZE, "Mi&nimize"), Entry(0),
+                           Entry(SC_CLOSE, "&Close"), Entry(cmSeparator)}) +
+                  additions);
     EXPECT_EQ(Captions(form->SystemMenu),
-              QStringList({"61728 &Restore", "61456 &Move", "61440 &Size", "61472 Mi&nimize",
-                           "61488 Ma&ximize", "-0", "1000 &Always On Top", "-901",
-                           "1001 Capture &Desktop", "1002 Capture &Rectangle",
-                           "1003 Capture &Object", "1004 Capture &Icon", "-901", "61536 &Close"}));
+              QStringList({Entry(SC_RESTORE, "&Restore"), Entry(SC_MOVE, "&Move"),
+                           Entry(SC_SIZE, "&Size"), Entry(SC_MINIMIZE, "Mi&nimize"),
+                           Entry(SC_MAXIMIZE, "Ma&ximize"), Entry(0)}) +
+                  additions + QStringList({Entry(cmSeparator), Entry(SC_CLOSE, "&Close")}));
     for (const auto* menu : {form->TaskbarMenu, form->SystemMenu})
         for (const auto& item : menu->Items())
             EXPECT_FALSE(item.Checked) << item.Caption.toStdString();
@@ -340,17 +351,17 @@ TEST_F(MainFormTest, AlwaysOnTopTogglesFromEitherMenuAndChecksBoth)
 {
     auto checked = [](const TSystemMenu* m) {
         for (const auto& item : m->Items())
-            if (item.Command == 1000)
+            if (item.Command == cmAlwaysOnTop)
                 return item.Checked;
         return false;
     };
-    form->TaskbarMenu->Choose(1000);
+    form->TaskbarMenu->Choose(cmAlwaysOnTop);
     EXPECT_TRUE(form->OnTop);
     EXPECT_TRUE(fakes->windowManager->IsStayOnTop(form.get()));
     EXPECT_TRUE(checked(form->TaskbarMenu));
     EXPECT_TRUE(checked(form->SystemMenu));
     // A click on the item itself goes the same way.
-    form->SystemMenu->ActionOf(1000)->trigger();
+    form->SystemMenu->ActionOf(cmAlwaysOnTop)->trigger();
     EXPECT_FALSE(form->OnTop);
     EXPECT_FALSE(fakes->windowManager->IsStayOnTop(form.get()));
     EXPECT_FALSE(checked(form->TaskbarMenu));
@@ -365,10 +376,10 @@ TEST_F(MainFormTest, TheMessageHookSeesSystemCommandsFirst)
         seen.append(m.WParam);
         hook(m, handled);
     };
-    form->TaskbarMenu->Choose(1000);
+    form->TaskbarMenu->Choose(cmAlwaysOnTop);
     form->SystemMenu->Choose(SC_MAXIMIZE);
     Pump();
-    EXPECT_EQ(seen, QList<std::intptr_t>({1000, SC_MAXIMIZE}));
+    EXPECT_EQ(seen, QList<std::intptr_t>({cmAlwaysOnTop, SC_MAXIMIZE}));
     EXPECT_TRUE(form->isMaximized());
     form->SystemMenu->Choose(SC_RESTORE);
     Pump();

@@ -4,6 +4,7 @@
 // plain, with a check mark only on Always On Top while it is on.
 
 #include "MainFormFixture.h"
+#include "capture/SystemCommands.h"
 
 #include "toolkit/forms/SystemMenu.h"
 
@@ -106,12 +107,12 @@ TEST_F(SystemMenuTest, ItemsArePlainAndOnlyAlwaysOnTopCarriesAMarkWhileOn)
     };
     for (TSystemMenu* menu : {form->SystemMenu, form->TaskbarMenu})
         EXPECT_EQ(checkable(menu), QStringList()) << menu->objectName().toStdString();
-    form->SystemMenu->Choose(1000);
+    form->SystemMenu->Choose(cmAlwaysOnTop);
     for (TSystemMenu* menu : {form->SystemMenu, form->TaskbarMenu})
         EXPECT_EQ(checkable(menu), QStringList({"&Always On Top+"}))
             << menu->objectName().toStdString();
     // Chosen from the menu itself, the click does not take the mark away by itself.
-    form->SystemMenu->ActionOf(1000)->trigger();
+    form->SystemMenu->ActionOf(cmAlwaysOnTop)->trigger();
     Pump();
     EXPECT_FALSE(form->OnTop);
     for (TSystemMenu* menu : {form->SystemMenu, form->TaskbarMenu})

@@ -4,6 +4,7 @@
 #include "MainWindowX11Fixture.h"
 
 #include "capture/IDlgUt.h"
+#include "capture/SystemCommands.h"
 #include "formats/graphics/Bitmap.h"
 #include "platform/x11/X11Services.h"
 #include "shell/Main.h"
@@ -31,7 +32,7 @@ protected:
 TEST_F(MainWindowX11, AlwaysOnTopGoesThroughTheWindowManagerAndSurvivesACapture)
 {
     x11test::TOtherClient other;
-    form->SystemMenu->Choose(1000);
+    form->SystemMenu->Choose(cmAlwaysOnTop);
     EXPECT_TRUE(x11test::WaitUntil([&] { return other.HasState(Id(), "_NET_WM_STATE_ABOVE"); }));
     EXPECT_TRUE(form->TaskbarMenu->Items().at(5).Checked);
 
@@ -40,7 +41,7 @@ TEST_F(MainWindowX11, AlwaysOnTopGoesThroughTheWindowManagerAndSurvivesACapture)
     ASSERT_EQ(form->MDIChildCount(), 1);
     EXPECT_TRUE(x11test::WaitUntil([&] { return other.HasState(Id(), "_NET_WM_STATE_ABOVE"); }));
 
-    form->TaskbarMenu->Choose(1000);
+    form->TaskbarMenu->Choose(cmAlwaysOnTop);
     EXPECT_TRUE(x11test::WaitUntil([&] { return !other.HasState(Id(), "_NET_WM_STATE_ABOVE"); }));
     EXPECT_FALSE(form->SystemMenu->Items().at(6).Checked);
 }
