@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -200,6 +201,74 @@ TEST(HelpSafetyTest, NothingOutsideTheHelpFolderIsLoadedOrFollowed)
     }
     emit browser->anchorClicked(QUrl(QStringLiteral("other.html")));
     EXPECT_TRUE(browser->toPlainText().contains("other page"));
+}
+
+// Warnings of the toolkit's category, collected while the object lives.
+class TToolkitWarnings {
+public:
+    TToolkitWarnings()
+    {
+        current_ = this;
+        QLoggingCategory::setFilterRules(QStringLiteral("snap.toolkit.warning=true"));
+        previous_ = qInstallMessageHandler(&TToolkitWarnings::Handler);
+    }
+    ~TToolkitWarnings()
+    {
+        qInstallMessageHandler(previous_);
+        QLoggingCategory::setFilterRules(QString());
+        current_ = nullptr;
+    }
+    QStringList texts;
+
+private:
+    static void Handler(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        if (current_ && type == QtWarningMsg && qstrcmp(context.category, "snap.toolkit") == 0)
+            current_->texts.append(text);
+    }
+    static inline TToolkitWarnings* current_ = nullptr;
+    QtMessageHandler previous_ = nullptr;
+};
+
+// The help lives in the program's folder, beside the program file and the settings: a link
+// there to anything but the help's own pages and pictures is not opened, and says so.
+TEST(HelpSafetyTest, TheProgramAndItsSettingsBesideTheHelpAreNotOpened)
+{
+    QTemporaryDir program;
+    ASSERT_TRUE(program.isValid());
+    Write(program.filePath(QStringLiteral("snapholme32")), "\x7f"
+                                                           "ELF the program");
+    Write(program.filePath(QStringLiteral("Snapholme.Ini")), "[Program Options]\nsecret=1\n");
+    Write(program.filePath(QStringLiteral("more.html")), "<p>more help</p>");
+    Write(program.filePath(QStringLiteral("notes")), "no help");
+    const QString helpFile = program.filePath(QStringLiteral("SNAPHOLME.HLP"));
+    Write(helpFile, "<html><body><h1>Help</h1></body></html>");
+
+    THelpSystem help;
+    help.ShowContents(helpFile);
+    THelpBrowser* browser = help.Window()->Browser();
+    const QUrl contents = browser->source();
+    for (const QString& link :
+         {QStringLiteral("snapholme32"), QStringLiteral("Snapholme.Ini"),
+          QStringLiteral("./snapholme32"), QStringLiteral("notes"),
+          QStringLiteral("../") + QFileInfo(program.path()).fileName() +
+              QStringLiteral("/Snapholme.Ini"),
+          program.filePath(QStringLiteral("Snapholme.Ini")), QStringLiteral("/etc/passwd"),
+          QUrl::fromLocalFile(program.filePath(QStringLiteral("snapholme32"))).toString(),
+          QStringLiteral("file:///etc/passwd")}) {
+        SCOPED_TRACE(link.toStdString());
+        TToolkitWarnings warnings;
+        emit browser->anchorClicked(QUrl(link));
+        EXPECT_EQ(browser->source(), contents);
+        EXPECT_TRUE(browser->toPlainText().contains("Help"));
+        EXPECT_TRUE(help.Window()->StatusText().contains("not opened"));
+        ASSERT_EQ(warnings.texts.size(), 1);
+        EXPECT_TRUE(warnings.texts.at(0).contains("not opened"));
+        for (const int type : {int(QTextDocument::HtmlResource), int(QTextDocument::ImageResource)})
+            EXPECT_TRUE(browser->loadResource(type, QUrl(link)).toByteArray().isEmpty());
+    }
+    emit browser->anchorClicked(QUrl(QStringLiteral("more.html")));
+    EXPECT_TRUE(browser->toPlainText().contains("more help"));
 }
 
 TEST_F(HelpTest, F1OpensTheTopicOfTheFocusedWindowOrOfItsNearestContext)

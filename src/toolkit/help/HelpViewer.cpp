@@ -57,6 +57,14 @@ QString THelpBrowser::AllowedFile(const QUrl& name) const
     const QString canonical = info.canonicalFilePath();
     if (!canonical.startsWith(folder_ + QLatin1Char('/')))
         return {};
+    // The help's folder is the program's: the program file and the settings sit beside the
+    // help, so only what a help is made of is shown from there.
+    static const QStringList kHelpSuffixes{
+        QStringLiteral("hlp"),  QStringLiteral("htm"), QStringLiteral("html"),
+        QStringLiteral("css"),  QStringLiteral("png"), QStringLiteral("jpg"),
+        QStringLiteral("jpeg"), QStringLiteral("gif"), QStringLiteral("svg")};
+    if (!kHelpSuffixes.contains(QFileInfo(canonical).suffix(), Qt::CaseInsensitive))
+        return {};
     return canonical;
 }
 
@@ -236,6 +244,8 @@ void THelpWindow::AnchorClicked(const QUrl& url)
 {
     const QUrl target = url.isRelative() ? browser_->source().resolved(url) : url;
     if (browser_->AllowedFile(target).isEmpty()) {
+        qCWarning(lcToolkit, "help: the link to %s leads outside the help and is not opened",
+                  qUtf8Printable(url.toDisplayString()));
         // Nothing outside the help is opened on the user's behalf; the address stays readable.
         status_->setText(QStringLiteral("This link leads outside the help and is not opened: ") +
                          url.toDisplayString());

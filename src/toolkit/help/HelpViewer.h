@@ -16,8 +16,10 @@ class QToolButton;
 
 namespace snap {
 
-// Shows only local files inside the help file's folder: nothing from the network, no other
-// scheme, nothing outside that folder. Qt's rich text runs no scripts.
+// Shows only local files inside the help file's folder, and of them only the kinds a help is
+// made of (pages, pictures, style sheets): nothing from the network, no other scheme, nothing
+// outside that folder, not the program file or the settings beside it. Qt's rich text runs no
+// scripts.
 class THelpBrowser : public QTextBrowser {
     Q_OBJECT
 public:
