@@ -1,5 +1,6 @@
 // A settings file of any bytes: the program's four reads, then one write. The written key must
-// read back as written, every other key as before; a refused write leaves the file as it was.
+// read back as written, every other key as before; only a value with a line break is refused,
+// and a refused write leaves the file as it was. Writing back what was read changes no byte.
 //
 // Input: one byte choosing the section and key, one byte giving the value's length, the value
 // (UTF-8), then the file.
@@ -86,17 +87,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     snap::TIniFile ini(path);
     const TReads before = ReadAll(ini);
 
+    // Whatever a key reads as, written back, leaves every byte where it was.
     const size_t s = size_t(choice) % kSections.size();
     const size_t k = size_t(choice) / kSections.size() % kKeys.size();
+    const QString held = before.strings.at(qsizetype(s * kKeys.size() + k));
+    if (held != kMissing) {
+        ini.WriteString(kSections[s], kKeys[k], held);
+        if (Contents(path) != file)
+            std::abort();
+    }
+
     try {
         ini.WriteString(kSections[s], kKeys[k], value);
     } catch (const snap::EIniFileException&) {
-        // Refused (a line break or NUL in the value): nothing may have changed.
+        // Refused: nothing may have changed, and only a line break is a reason to refuse.
         if (Contents(path) != file || !(ReadAll(ini) == before))
+            std::abort();
+        if (!value.contains(u'\n') && !value.contains(u'\r'))
             std::abort();
         return 0;
     }
-    if (value.contains(u'\n') || value.contains(u'\r') || value.contains(QChar(0)))
+    if (value.contains(u'\n') || value.contains(u'\r'))
         std::abort(); // such a value must be refused
 
     // The section names differ only in case and blanks, so they stand for one section.

@@ -55,16 +55,21 @@ protected:
     }
 
     // The write raises the settings write error naming the full path, and the file is as before.
-    template <typename Write> void ExpectWriteRefused(Write write)
+    // Returns the reason given beside the message.
+    template <typename Write> QString ExpectWriteRefused(Write write)
     {
         const QByteArray before = Contents();
+        QString reason;
         try {
             write();
             ADD_FAILURE() << "no error raised";
         } catch (const EIniFileException& e) {
             EXPECT_EQ(e.Message, QStringLiteral("Unable to write to ") + path_);
+            EXPECT_FALSE(e.Reason.isEmpty());
+            reason = e.Reason;
         }
         EXPECT_EQ(Contents(), before);
+        return reason;
     }
 
     QTemporaryDir dir_;
@@ -334,6 +339,11 @@ TEST_F(IniFile, ValuesComeBackAsWritten)
         QStringLiteral("a=b ;c"),
         QString(),
         QStringLiteral("/\u00DCber/\U0001F600"),
+        // any character but a line break, as a value read from a file may hold them
+        QString(QChar(0)),
+        QString::fromLatin1(Bytes("/a\0b\x01\x1B\x7F\x0B\x0C\0")),
+        QString::fromLatin1(Bytes("\0 /lead after a NUL")),
+        QString::fromLatin1("\xFF\x80\xA0"),
     };
     TIniFile ini(path_);
     for (const QString& v : values) {
@@ -346,6 +356,123 @@ TEST_F(IniFile, ValuesComeBackAsWritten)
     EXPECT_EQ(Contents(), "[Program Options]\nFile Directory=/plain\n");
 }
 
+// What the program reads it can write back: a value with NUL or other control bytes, in a file
+// of lone CR line ends, goes through the program's save of all four keys with only the changed
+// key's line different; so a save at exit never fails on what the file itself held.
+TEST_F(IniFile, EveryByteAValueCanHoldIsWrittenBack)
+{
+    const QByteArray head = Bytes("[Program Options]\r"
+                                  "Program Directory=/p\0q\x01\x0B\x1B\x7F\r"
+                                  "File Directory =  /f\xC3\x9C\0 \"x\" \r");
+    const QByteArray tail = Bytes("Auto Save=5\r"
+                                  "[Other]\r"
+                                  "x=\0\r");
+    Put(head + "Delay Time=500\r" + tail);
+    TIniFile ini(path_);
+    const QString program = ini.ReadString(Options, QStringLiteral("Program Directory"), {});
+    const QString files = ini.ReadString(Options, QStringLiteral("File Directory"), {});
+    EXPECT_EQ(program, QString::fromLatin1(Bytes("/p\0q\x01\x0B\x1B\x7F")));
+    EXPECT_EQ(files, QStringLiteral("/f\u00DC") + QChar(0) + QStringLiteral(" \"x\""));
+    const bool autoSave = ini.ReadBool(Options, QStringLiteral("Auto Save"), true);
+
+    ini.WriteString(Options, QStringLiteral("Program Directory"), program);
+    ini.WriteString(Options, QStringLiteral("File Directory"), files);
+    ini.WriteInteger(Options, QStringLiteral("Delay Time"), 600);
+    ini.WriteBool(Options, QStringLiteral("Auto Save"), autoSave);
+    EXPECT_EQ(Contents(), head + "Delay Time=600\rAuto Save=1\r" + tail.mid(12));
+    EXPECT_EQ(ini.ReadString(Options, QStringLiteral("Program Directory"), {}), program);
+    EXPECT_EQ(ini.ReadString(Options, QStringLiteral("File Directory"), {}), files);
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Other"), QStringLiteral("x"), {}), QString(QChar(0)));
+}
+
+// A key whose line already reads as the value keeps its line, spacing and quotes and all; only
+// a value that differs is written in the program's own form.
+TEST_F(IniFile, UnchangedValuesKeepTheirLines)
+{
+    const QByteArray file = "[program options]\n  delay time = 500 \nFile Directory='/f'\n"
+                            "Program Directory=\" /p\"\n";
+    Put(file);
+    TIniFile ini(path_);
+    ini.WriteInteger(Options, QStringLiteral("Delay Time"), 500);
+    ini.WriteString(Options, QStringLiteral("File Directory"), QStringLiteral("/f"));
+    ini.WriteString(Options, QStringLiteral("Program Directory"), QStringLiteral(" /p"));
+    EXPECT_EQ(Contents(), file);
+    ini.WriteInteger(Options, QStringLiteral("Delay Time"), 501);
+    EXPECT_EQ(Contents(), "[program options]\nDelay Time=501\nFile Directory='/f'\n"
+                          "Program Directory=\" /p\"\n");
+}
+
+// UTF-16 text with its byte-order mark, in either byte order.
+QByteArray Utf16(const QString& text, bool le)
+{
+    QByteArray out;
+    for (const QChar c : QChar(0xFEFF) + text) {
+        const char lo = char(c.unicode() & 0xFF);
+        const char hi = char(c.unicode() >> 8);
+        out.append(le ? lo : hi).append(le ? hi : lo);
+    }
+    return out;
+}
+
+// A file keeps its encoding: the lines a write does not change keep their bytes, and the
+// changed or added text goes in the way the file holds its text, reading back as written.
+TEST_F(IniFile, WritesKeepTheFilesEncoding)
+{
+    const QString fd = QStringLiteral("File Directory");
+    const QString dt = QStringLiteral("Delay Time");
+    const QByteArray latin = "[Program Options]\nProgram Directory=/home/\xDC"
+                             "ber\nDelay Time=5\n";
+    const QByteArray utf8 = "[Program Options]\nProgram Directory=/home/\xC3\x9C"
+                            "ber\nDelay Time=5\n";
+    const QString text = QStringLiteral("[Program Options]\r\nProgram Directory=/\u00DC") +
+                         QChar(0) + QStringLiteral("\U0001F600\r\nDelay Time=5\r\n");
+    const QString changed = QStringLiteral("[Program Options]\r\nProgram Directory=/\u00DC") +
+                            QChar(0) + QStringLiteral("\U0001F600\r\nDelay Time=6\r\n");
+    struct Row {
+        const char* name;
+        QByteArray before;
+        QString key;
+        QString value;
+        QByteArray after;
+    };
+    const Row rows[] = {
+        {"latin-1 value written back", latin, QStringLiteral("Program Directory"),
+         QStringLiteral("/home/\u00DCber"), latin},
+        {"latin-1 file takes latin-1", latin, fd, QStringLiteral("/\u00E9t\u00E9"),
+         latin + "File Directory=/\xE9t\xE9\n"},
+        {"latin-1 file, text beyond latin-1 as utf-8", latin, fd, QStringLiteral("/\u65E5"),
+         latin + "File Directory=/\xE6\x97\xA5\n"},
+        {"latin-1 that would read as utf-8 goes in as utf-8", latin, fd,
+         QStringLiteral("/\u00C3\u00A9"), latin + "File Directory=/\xC3\x83\xC2\xA9\n"},
+        {"utf-8 file takes utf-8", utf8, fd, QStringLiteral("/\u00E9"),
+         utf8 + "File Directory=/\xC3\xA9\n"},
+        {"utf-16le key changed", Utf16(text, true), dt, QStringLiteral("6"), Utf16(changed, true)},
+        {"utf-16be key changed", Utf16(text, false), dt, QStringLiteral("6"),
+         Utf16(changed, false)},
+        {"utf-16le key added", Utf16(text, true), fd, QStringLiteral("/\u65E5"),
+         Utf16(text + QStringLiteral("File Directory=/\u65E5\r\n"), true)},
+        {"utf-16le section added", Utf16(text, true), QStringLiteral("<Other>"),
+         QStringLiteral("\u00E9"),
+         Utf16(text + QStringLiteral("\r\n[Other]\r\nk=\u00E9\r\n"), true)},
+        {"utf-16le odd last byte kept last", Utf16(text, true) + "\x01", dt, QStringLiteral("6"),
+         Utf16(changed, true) + "\x01"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        Put(r.before);
+        TIniFile ini(path_);
+        const bool other = r.key == QStringLiteral("<Other>");
+        const QString section = other ? QStringLiteral("Other") : Options;
+        const QString key = other ? QStringLiteral("k") : r.key;
+        const QString program = ini.ReadString(Options, QStringLiteral("Program Directory"), {});
+        ini.WriteString(section, key, r.value);
+        EXPECT_EQ(Contents(), r.after);
+        EXPECT_EQ(ini.ReadString(section, key, {}), r.value);
+        EXPECT_EQ(ini.ReadString(Options, QStringLiteral("Program Directory"), {}), program);
+        EXPECT_FALSE(program.isEmpty());
+    }
+}
+
 TEST_F(IniFile, LineBreaksCannotInjectLines)
 {
     Put("[Program Options]\nDelay Time=1\n");
@@ -355,8 +482,6 @@ TEST_F(IniFile, LineBreaksCannotInjectLines)
     ExpectWriteRefused([&] {
         ini.WriteString(Options, QStringLiteral("File Directory"), QStringLiteral("/x\ry"));
     });
-    ExpectWriteRefused(
-        [&] { ini.WriteString(Options, QStringLiteral("File Directory"), QString(QChar(0))); });
     ExpectWriteRefused([&] { ini.WriteInteger(Options, QStringLiteral("a\nb"), 1); });
     ExpectWriteRefused([&] { ini.WriteInteger(Options, QStringLiteral("a=b"), 1); });
     ExpectWriteRefused([&] { ini.WriteInteger(Options, QStringLiteral("[a]"), 1); });
@@ -410,7 +535,12 @@ TEST_F(IniFile, HugeFileReadsAsEmptyAndIsNeverRewritten)
     Put(big);
     TIniFile ini(path_);
     EXPECT_EQ(ini.ReadInteger(Options, QStringLiteral("Delay Time"), 800), 800);
-    ExpectWriteRefused([&] { ini.WriteInteger(Options, QStringLiteral("Delay Time"), 1); });
+    const QString why =
+        QStringLiteral("The file is larger than 1 MiB, too large to be a settings file.");
+    EXPECT_EQ(ini.ReadProblem(), why);
+    EXPECT_EQ(
+        ExpectWriteRefused([&] { ini.WriteInteger(Options, QStringLiteral("Delay Time"), 1); }),
+        why);
     EXPECT_EQ(Contents().size(), big.size());
 
     // nor grown past what it could read back
@@ -419,6 +549,69 @@ TEST_F(IniFile, HugeFileReadsAsEmptyAndIsNeverRewritten)
         ini.WriteString(Options, QStringLiteral("File Directory"),
                         QString(1024 * 1024, QLatin1Char('y')));
     });
+}
+
+// A link to nowhere reads as no file, but is not written through: the file would appear
+// wherever the link points.
+TEST_F(IniFile, DanglingLinkIsNeitherReadNorWrittenThrough)
+{
+    const QString target = dir_.filePath(QStringLiteral("elsewhere/Settings.Ini"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(target).absolutePath()));
+    ASSERT_TRUE(QFile::link(target, path_));
+    TIniFile ini(path_);
+    EXPECT_EQ(ini.ReadInteger(Options, QStringLiteral("Delay Time"), 800), 800);
+    const QString why =
+        QStringLiteral("The file is a link to %1, where there is no file.").arg(target);
+    EXPECT_EQ(ini.ReadProblem(), why);
+    EXPECT_EQ(
+        ExpectWriteRefused([&] { ini.WriteInteger(Options, QStringLiteral("Delay Time"), 1); }),
+        why);
+    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_TRUE(QFileInfo(path_).isSymLink());
+    // a file that is there reads without a problem
+    Put("[Program Options]\nDelay Time=1\n");
+    EXPECT_EQ(ini.ReadProblem(), QString());
+    ASSERT_TRUE(QFile::remove(target));
+    ASSERT_TRUE(QFile::remove(path_));
+    EXPECT_EQ(ini.ReadProblem(), QString());
+}
+
+// The mode says read-only even where root's permission checks would let the write through.
+TEST_F(IniFile, WriteProtectedFileOrFolderIsNotReplaced)
+{
+    Put("[Program Options]\nDelay Time=1\n");
+    TIniFile ini(path_);
+    const QByteArray file = QFile::encodeName(path_);
+    const QByteArray folder = QFile::encodeName(dir_.path());
+    struct Restore {
+        QByteArray folder;
+        ~Restore() { ::chmod(folder.constData(), 0700); }
+    } restore{folder};
+
+    ASSERT_EQ(::chmod(file.constData(), 0444), 0);
+    EXPECT_EQ(
+        ExpectWriteRefused([&] { ini.WriteInteger(Options, QStringLiteral("Delay Time"), 1); }),
+        QStringLiteral("The file is write-protected."));
+    ASSERT_EQ(::chmod(file.constData(), 0644), 0);
+    ASSERT_EQ(::chmod(folder.constData(), 0555), 0);
+    const QString folderWhy = QStringLiteral("The folder %1 is write-protected.").arg(dir_.path());
+    EXPECT_EQ(
+        ExpectWriteRefused([&] { ini.WriteInteger(Options, QStringLiteral("Delay Time"), 2); }),
+        folderWhy);
+    TIniFile fresh(dir_.filePath(QStringLiteral("New.Ini")));
+    try {
+        fresh.WriteInteger(Options, QStringLiteral("Delay Time"), 2);
+        ADD_FAILURE() << "no error raised";
+    } catch (const EIniFileException& e) {
+        EXPECT_EQ(e.Reason, folderWhy);
+    }
+    EXPECT_EQ(Entries(), QStringList{QStringLiteral("Snapholme.Ini")});
+
+    // a write bit for the owner is enough
+    ASSERT_EQ(::chmod(folder.constData(), 0700), 0);
+    ASSERT_EQ(::chmod(file.constData(), 0600), 0);
+    ini.WriteInteger(Options, QStringLiteral("Delay Time"), 3);
+    EXPECT_EQ(ini.ReadInteger(Options, QStringLiteral("Delay Time"), 800), 3);
 }
 
 TEST_F(IniFile, FolderOrPipeInPlaceOfTheFile)

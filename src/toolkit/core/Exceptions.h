@@ -50,9 +50,12 @@ public:
 
 class EIniFileException : public Exception {
 public:
-    explicit EIniFileException(const QString& path)
-        : Exception(FormatS(QStringLiteral("Unable to write to %s"), path))
+    explicit EIniFileException(const QString& path, QString reason = QString())
+        : Exception(FormatS(QStringLiteral("Unable to write to %s"), path)),
+          Reason(std::move(reason))
     {}
+    // Why, in a sentence for the user; the message stays the system's own text.
+    QString Reason;
 };
 
 class EClipboardException : public Exception {

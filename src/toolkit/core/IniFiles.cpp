@@ -9,8 +9,13 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <cerrno>
+#include <cstring>
 #include <optional>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace snap {
 
@@ -22,17 +27,13 @@ constexpr qsizetype MaxFileSize = 1024 * 1024;
 // The profile functions hand back at most this many characters of a value.
 constexpr qsizetype MaxValueLength = 1023;
 
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r';
-}
-
 bool IsBlank(QChar c)
 {
-    return c.unicode() < 0x80 && IsBlank(static_cast<char>(c.unicode()));
+    const char16_t u = c.unicode();
+    return u == u' ' || u == u'\t' || u == u'\v' || u == u'\f' || u == u'\r';
 }
 
-QByteArrayView Trimmed(QByteArrayView s)
+QStringView Trimmed(QStringView s)
 {
     qsizetype b = 0;
     qsizetype e = s.size();
@@ -43,20 +44,17 @@ QByteArrayView Trimmed(QByteArrayView s)
     return s.sliced(b, e - b);
 }
 
-QString TrimmedArg(const QString& s)
+bool IsUtf8(QByteArrayView bytes)
 {
-    qsizetype b = 0;
-    qsizetype e = s.size();
-    while (b < e && IsBlank(s[b]))
-        ++b;
-    while (e > b && IsBlank(s[e - 1]))
-        --e;
-    return s.sliced(b, e - b);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(bytes); // the decoding runs when its result is taken
+    return !utf8.hasError();
 }
 
-// Text of the file in whatever encoding it came: UTF-8 when it is valid UTF-8 (what we write),
-// otherwise Latin-1, which maps every byte to a character and so never fails.
-QString Decode(QByteArrayView bytes)
+// Bytes of an 8-bit file as text, piece by piece: UTF-8 where the piece is valid UTF-8 (what we
+// write), otherwise Latin-1, which maps every byte to a character and so never fails. A file
+// another program keeps in Latin-1 stays readable after we have written a UTF-8 value into it.
+QString DecodeBytes(QByteArrayView bytes)
 {
     QStringDecoder utf8(QStringDecoder::Utf8,
                         QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
@@ -66,79 +64,125 @@ QString Decode(QByteArrayView bytes)
     return text;
 }
 
-char16_t FoldAscii(char16_t c)
-{
-    return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
-}
+// How the file holds its text. An 8-bit file is UTF-8 when it says so with a byte-order mark
+// or is valid UTF-8 as a whole (plain ASCII included), Latin-1 when it holds bytes that are no
+// UTF-8. A file that begins with a UTF-16 byte-order mark is UTF-16 in that byte order.
+enum class Encoding { Utf8, Latin1, Utf16LE, Utf16BE };
 
-// A section or key name as looked for, with its UTF-8 bytes for the common all-ASCII case: a
-// non-ASCII byte of the file then decodes to a non-ASCII character whatever the encoding, so
-// comparing bytes gives the same answer without decoding every line.
-struct Name {
-    explicit Name(const QString& s) : text(s), utf8(s.toUtf8()), ascii(utf8.size() == s.size()) {}
-    QString text;
-    QByteArray utf8;
-    bool ascii;
-};
-
-bool SameName(QByteArrayView inFile, const Name& wanted)
+bool Wide(Encoding e)
 {
-    if (wanted.ascii) {
-        if (inFile.size() != wanted.utf8.size())
-            return false;
-        for (qsizetype i = 0; i < inFile.size(); ++i)
-            if (FoldAscii(static_cast<unsigned char>(inFile[i])) !=
-                FoldAscii(static_cast<unsigned char>(wanted.utf8[i])))
-                return false;
-        return true;
-    }
-    const QString a = Decode(inFile);
-    if (a.size() != wanted.text.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        if (FoldAscii(a[i].unicode()) != FoldAscii(wanted.text[i].unicode()))
-            return false;
-    return true;
+    return e == Encoding::Utf16LE || e == Encoding::Utf16BE;
 }
 
 enum class LineKind { Blank, Section, Key, Other };
 
+// Offsets are in the file's units: bytes of an 8-bit file, 16-bit units of a UTF-16 one.
 struct Line {
     qsizetype start = 0;  // offset of the line in the file
     qsizetype length = 0; // without the line break
     qsizetype breakLength = 0;
     LineKind kind = LineKind::Other;
-    QByteArrayView name;  // section or key name, trimmed
-    QByteArrayView value; // after the first "=", trimmed
+    QStringView name;  // section or key name, trimmed
+    QStringView value; // after the first "=", trimmed
 };
 
+// The file as units: an 8-bit file one unit per byte (so every byte survives as it was), a
+// UTF-16 file its 16-bit units (lone surrogates included). The lines point into units.
 struct Document {
-    QByteArray data;
+    Document() = default;
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+
+    Encoding encoding = Encoding::Utf8;
+    QString units;
+    QByteArray tail; // an odd last byte of a UTF-16 file, kept at the end
     std::vector<Line> lines;
-    QByteArray lineBreak = "\n";
+    QString lineBreak = QStringLiteral("\n");
 };
 
-Line ParseLine(const QByteArray& data, qsizetype start, qsizetype contentEnd, qsizetype breakLength)
+// Text of units of the file.
+QString TextOf(const Document& doc, QStringView units)
+{
+    if (Wide(doc.encoding))
+        return units.toString();
+    return DecodeBytes(units.toLatin1());
+}
+
+bool AllBelow(const QString& text, char16_t limit)
+{
+    for (const QChar c : text)
+        if (c.unicode() >= limit)
+            return false;
+    return true;
+}
+
+// Text as it goes into the file: in the file's own encoding when it reads back as the same
+// text, else as UTF-8, which always does (an 8-bit file is read piece by piece). Latin-1 bytes
+// that happen to form UTF-8 would read back as other characters, so they go in as UTF-8 too.
+QString UnitsOf(const Document& doc, const QString& text)
+{
+    if (Wide(doc.encoding))
+        return text;
+    if (doc.encoding == Encoding::Latin1 && AllBelow(text, 0x100) &&
+        (AllBelow(text, 0x80) || !IsUtf8(text.toLatin1())))
+        return text;
+    return QString::fromLatin1(text.toUtf8());
+}
+
+char16_t FoldAscii(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
+}
+
+// A section or key name as looked for. For the common all-ASCII name the units of the file are
+// compared as they are: a unit beyond ASCII is no ASCII character in any encoding, so the
+// answer is the same without decoding every line.
+struct Name {
+    explicit Name(const QString& s) : text(s), ascii(AllBelow(s, 0x80)) {}
+    QString text;
+    bool ascii;
+};
+
+bool SameName(const Document& doc, QStringView inFile, const Name& wanted)
+{
+    const auto same = [&wanted](QStringView a) {
+        if (a.size() != wanted.text.size())
+            return false;
+        for (qsizetype i = 0; i < a.size(); ++i)
+            if (FoldAscii(a[i].unicode()) != FoldAscii(wanted.text[i].unicode()))
+                return false;
+        return true;
+    };
+    if (wanted.ascii)
+        return same(inFile);
+    const QString text = TextOf(doc, inFile);
+    return same(text);
+}
+
+Line ParseLine(const Document& doc, qsizetype start, qsizetype contentEnd, qsizetype breakLength)
 {
     Line line;
     line.start = start;
     line.length = contentEnd - start;
     line.breakLength = breakLength;
 
-    QByteArrayView content(data.constData() + start, line.length);
-    if (start == 0 && content.startsWith("\xEF\xBB\xBF"))
-        content = content.sliced(3);
+    QStringView content = QStringView(doc.units).sliced(start, line.length);
+    if (start == 0) {
+        const QStringView bom = Wide(doc.encoding) ? QStringView(u"\uFEFF") : u"\u00EF\u00BB\u00BF";
+        if (content.startsWith(bom))
+            content = content.sliced(bom.size());
+    }
     content = Trimmed(content);
     if (content.isEmpty()) {
         line.kind = LineKind::Blank;
-    } else if (content.front() == '[') {
-        const qsizetype close = content.lastIndexOf(']');
+    } else if (content.front() == u'[') {
+        const qsizetype close = content.lastIndexOf(u']');
         if (close > 0) {
             line.kind = LineKind::Section;
             line.name = Trimmed(content.sliced(1, close - 1));
         }
-    } else if (content.front() != ';') {
-        const qsizetype eq = content.indexOf('=');
+    } else if (content.front() != u';') {
+        const qsizetype eq = content.indexOf(u'=');
         if (eq > 0) {
             line.name = Trimmed(content.first(eq));
             line.value = Trimmed(content.sliced(eq + 1));
@@ -153,50 +197,143 @@ Line ParseLine(const QByteArray& data, qsizetype start, qsizetype contentEnd, qs
 // systems keep every line apart, and a line written after one of them starts a line of its own.
 void Parse(Document& doc)
 {
-    const QByteArray& data = doc.data;
-    const qsizetype size = data.size();
+    doc.lines.clear();
+    const QString& units = doc.units;
+    const qsizetype size = units.size();
     qsizetype start = 0;
     bool breakChosen = false;
     while (start < size) {
         qsizetype end = start;
-        while (end < size && data[end] != '\n' && data[end] != '\r')
+        while (end < size && units[end] != u'\n' && units[end] != u'\r')
             ++end;
         qsizetype breakLength = 0;
         if (end < size)
-            breakLength = data[end] == '\r' && end + 1 < size && data[end + 1] == '\n' ? 2 : 1;
-        doc.lines.push_back(ParseLine(data, start, end, breakLength));
+            breakLength = units[end] == u'\r' && end + 1 < size && units[end + 1] == u'\n' ? 2 : 1;
+        doc.lines.push_back(ParseLine(doc, start, end, breakLength));
         if (!breakChosen && breakLength > 0) {
             // New lines follow the file's own convention, judged by its first line break.
-            doc.lineBreak = data.mid(end, breakLength);
+            doc.lineBreak = units.mid(end, breakLength);
             breakChosen = true;
         }
         start = end + breakLength;
     }
 }
 
-enum class LoadResult { Loaded, Missing, Unreadable };
+void FromBytes(Document& doc, const QByteArray& bytes)
+{
+    const bool le = bytes.startsWith("\xFF\xFE");
+    if (le || bytes.startsWith("\xFE\xFF")) {
+        doc.encoding = le ? Encoding::Utf16LE : Encoding::Utf16BE;
+        const qsizetype n = bytes.size() / 2;
+        doc.units.resize(n);
+        const auto* p = reinterpret_cast<const uchar*>(bytes.constData());
+        for (qsizetype i = 0; i < n; ++i) {
+            const uchar a = p[2 * i];
+            const uchar b = p[2 * i + 1];
+            doc.units[i] = QChar(char16_t(le ? a | b << 8 : a << 8 | b));
+        }
+        doc.tail = bytes.sliced(2 * n);
+    } else {
+        doc.encoding =
+            bytes.startsWith("\xEF\xBB\xBF") || IsUtf8(bytes) ? Encoding::Utf8 : Encoding::Latin1;
+        doc.units = QString::fromLatin1(bytes);
+    }
+    Parse(doc);
+}
+
+QByteArray ToBytes(const Document& doc)
+{
+    if (!Wide(doc.encoding))
+        return doc.units.toLatin1(); // every unit of an 8-bit file is a byte
+    const bool le = doc.encoding == Encoding::Utf16LE;
+    QByteArray out(doc.units.size() * 2, Qt::Uninitialized);
+    for (qsizetype i = 0; i < doc.units.size(); ++i) {
+        const char16_t u = doc.units[i].unicode();
+        out[2 * i] = char(le ? u & 0xFF : u >> 8);
+        out[2 * i + 1] = char(le ? u >> 8 : u & 0xFF);
+    }
+    return out + doc.tail;
+}
+
+struct LoadResult {
+    enum { Loaded, Missing, Unreadable } result = Missing;
+    QString why; // for Unreadable: what is wrong with the file, in a sentence for the user
+};
+
+LoadResult Unreadable(QString why)
+{
+    return {LoadResult::Unreadable, std::move(why)};
+}
 
 // Reads at most MaxFileSize bytes. Anything that is not a plain file we could read whole (a
 // folder, a pipe that would block, a file too big, a file we may not read) is Unreadable.
 LoadResult Load(const QString& fileName, Document& doc)
 {
+    const QString tooLarge =
+        QStringLiteral("The file is larger than 1 MiB, too large to be a settings file.");
     const QFileInfo info(fileName);
-    if (!info.exists())
-        return info.isSymLink() ? LoadResult::Unreadable : LoadResult::Missing;
-    if (!info.isFile() || info.size() > MaxFileSize)
-        return LoadResult::Unreadable;
+    if (!info.exists()) {
+        if (!info.isSymLink())
+            return {LoadResult::Missing, QString()};
+        return Unreadable(QStringLiteral("The file is a link to %1, where there is no file.")
+                              .arg(QDir::toNativeSeparators(info.symLinkTarget())));
+    }
+    if (!info.isFile())
+        return Unreadable(QStringLiteral("It is a folder or a device, not a file."));
+    if (info.size() > MaxFileSize)
+        return Unreadable(tooLarge);
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        return LoadResult::Unreadable;
+        return Unreadable(QStringLiteral("The file cannot be read: %1.").arg(file.errorString()));
     // Sized by the file, not by the limit: a settings file is read many times a run. One byte
     // more tells a file that grew since; what it grew by is read too, up to the limit.
-    doc.data = file.read(info.size() + 1);
-    if (doc.data.size() > info.size())
-        doc.data += file.read(MaxFileSize + 1 - doc.data.size());
-    if (doc.data.size() > MaxFileSize || file.error() != QFileDevice::NoError)
-        return LoadResult::Unreadable;
-    Parse(doc);
-    return LoadResult::Loaded;
+    QByteArray data = file.read(info.size() + 1);
+    if (data.size() > info.size())
+        data += file.read(MaxFileSize + 1 - data.size());
+    if (file.error() != QFileDevice::NoError)
+        return Unreadable(QStringLiteral("The file cannot be read: %1.").arg(file.errorString()));
+    if (data.size() > MaxFileSize)
+        return Unreadable(tooLarge);
+    FromBytes(doc, data);
+    return {LoadResult::Loaded, QString()};
+}
+
+// Why the file may not be replaced, or empty. The kernel answers first (ACLs, read-only mounts,
+// immutable files); but root passes access(2) whatever the mode, and a replacement by rename
+// needs no right on the old file at all. A file or folder without a write bit for anyone was
+// made read-only on purpose, so root leaves it alone too.
+QString WriteProtection(const QString& fileName)
+{
+    const auto refused = [](const QString& path) -> std::optional<int> {
+        const QByteArray name = QFile::encodeName(path);
+        struct stat st {};
+        if (::stat(name.constData(), &st) != 0)
+            return errno;
+        if (::access(name.constData(), W_OK) != 0)
+            return errno;
+        if (::geteuid() == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+            return EACCES;
+        return std::nullopt;
+    };
+    const auto why = [](int error) {
+        return error == EACCES || error == EPERM ? QStringLiteral("write-protected")
+                                                 : QString::fromLocal8Bit(std::strerror(error));
+    };
+    const QFileInfo info(fileName);
+    // A link is written through to its file, in that file's folder.
+    const QString file = info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
+    if (info.exists())
+        if (const auto error = refused(file))
+            return QStringLiteral("The file is %1.").arg(why(*error));
+    const QString folder = QFileInfo(file).absolutePath();
+    if (const auto error = refused(folder)) {
+        if (*error == ENOENT)
+            return QStringLiteral("The folder %1 does not exist.")
+                .arg(QDir::toNativeSeparators(folder));
+        return QStringLiteral("The folder %1 is %2.")
+            .arg(QDir::toNativeSeparators(folder), why(*error));
+    }
+    return QString();
 }
 
 // The first section of that name, as the profile functions do with duplicates: index of its
@@ -205,7 +342,7 @@ std::optional<std::pair<size_t, size_t>> FindSection(const Document& doc, const 
 {
     for (size_t i = 0; i < doc.lines.size(); ++i) {
         const Line& line = doc.lines[i];
-        if (line.kind != LineKind::Section || !SameName(line.name, section))
+        if (line.kind != LineKind::Section || !SameName(doc, line.name, section))
             continue;
         size_t end = i + 1;
         while (end < doc.lines.size() && doc.lines[end].kind != LineKind::Section)
@@ -219,22 +356,22 @@ std::optional<size_t> FindKey(const Document& doc, std::pair<size_t, size_t> ran
 {
     for (size_t i = range.first + 1; i < range.second; ++i) {
         const Line& line = doc.lines[i];
-        if (line.kind == LineKind::Key && SameName(line.name, key))
+        if (line.kind == LineKind::Key && SameName(doc, line.name, key))
             return i;
     }
     return std::nullopt;
 }
 
-bool IsQuote(char c)
+bool IsQuote(QChar c)
 {
-    return c == '"' || c == '\'';
+    return c == u'"' || c == u'\'';
 }
 
-QString ValueText(QByteArrayView raw)
+QString ValueText(const Document& doc, QStringView raw)
 {
     if (raw.size() >= 2 && IsQuote(raw.front()) && raw.back() == raw.front())
         raw = raw.sliced(1, raw.size() - 2);
-    QString text = Decode(raw);
+    QString text = TextOf(doc, raw);
     if (text.size() > MaxValueLength) {
         // Cut by characters, never inside a surrogate pair.
         qsizetype cut = 0;
@@ -245,70 +382,75 @@ QString ValueText(QByteArrayView raw)
     return text;
 }
 
-bool HasLineBreakOrNul(const QString& s)
+bool HasLineBreak(const QString& s)
 {
-    for (const QChar c : s)
-        if (c == u'\n' || c == u'\r' || c == u'\0')
-            return true;
-    return false;
+    return s.contains(u'\n') || s.contains(u'\r');
+}
+
+bool ValidName(const QString& name)
+{
+    return !name.isEmpty() && !HasLineBreak(name) && !name.contains(QChar(0));
 }
 
 bool ValidSection(const QString& section)
 {
-    return !section.isEmpty() && !HasLineBreakOrNul(section) && !section.contains(u']');
+    return ValidName(section) && !section.contains(u']');
 }
 
 bool ValidKey(const QString& key)
 {
-    return !key.isEmpty() && !HasLineBreakOrNul(key) && !key.contains(u'=') &&
-           !key.startsWith(u'[') && !key.startsWith(u';');
+    return ValidName(key) && !key.contains(u'=') && !key.startsWith(u'[') && !key.startsWith(u';');
 }
 
 // The value as it goes into the file. Reading trims blanks and strips one pair of matching
 // quotes, so a value that would lose either is written inside double quotes to come back as it
-// was; every other value is written unchanged.
-QByteArray EncodeValue(const QString& value)
+// was; every other value is written unchanged. Any other character a line can hold (NUL and
+// control characters included) is written as it is, so whatever was read can be written back.
+QString EncodeValue(const Document& doc, const QString& value)
 {
-    QByteArray bytes = value.toUtf8();
     const bool edgeBlank = !value.isEmpty() && (IsBlank(value.front()) || IsBlank(value.back()));
     const bool quoted =
-        bytes.size() >= 2 && IsQuote(bytes.front()) && bytes.back() == bytes.front();
+        value.size() >= 2 && IsQuote(value.front()) && value.back() == value.front();
     if (edgeBlank || quoted)
-        bytes = '"' + bytes + '"';
-    return bytes;
+        return UnitsOf(doc, u'"' + value + u'"');
+    return UnitsOf(doc, value);
 }
 
-// Text put between two bytes of the file, with its line ends kept from joining theirs: a CR
+// Text put between two units of the file, with its line ends kept from joining theirs: a CR
 // before an LF reads as one line end, so the side that would join gets a CR LF of its own.
-void InsertApart(QByteArray& out, qsizetype at, QByteArray text)
+void InsertApart(QString& out, qsizetype at, QString text)
 {
-    if (at > 0 && out[at - 1] == '\r' && text.startsWith('\n'))
-        text.prepend('\r');
-    if (at < out.size() && out[at] == '\n' && text.endsWith('\r'))
-        text.append('\n');
+    if (at > 0 && out[at - 1] == u'\r' && text.startsWith(u'\n'))
+        text.prepend(u'\r');
+    if (at < out.size() && out[at] == u'\n' && text.endsWith(u'\r'))
+        text.append(u'\n');
     out.insert(at, text);
 }
 
 // The file with one key set: its line replaced where the section has it, else added after the
-// section's last line, else in a new section at the end. Every other byte stays.
-QByteArray Apply(const Document& doc, const QString& sectionName, const Name& section,
-                 const Name& key, const QByteArray& keyLine)
+// section's last line, else in a new section at the end. Every other unit stays; so does the
+// key's own line when it already reads as the value, whatever its spacing, quotes or encoding.
+QString Apply(const Document& doc, const QString& sectionName, const Name& section,
+              const QString& keyName, const QString& value)
 {
-    QByteArray out = doc.data;
-    const QByteArray& br = doc.lineBreak;
+    QString out = doc.units;
+    const QString& br = doc.lineBreak;
+    const QString keyLine = UnitsOf(doc, keyName) + u'=' + EncodeValue(doc, value);
     const auto range = FindSection(doc, section);
     if (!range) {
-        QByteArray text;
+        QString text;
         if (!doc.lines.empty()) {
             if (doc.lines.back().breakLength == 0)
                 text += br;
             if (doc.lines.back().kind != LineKind::Blank)
                 text += br;
         }
-        text += '[' + sectionName.toUtf8() + ']' + br + keyLine + br;
+        text += u'[' + UnitsOf(doc, sectionName) + u']' + br + keyLine + br;
         InsertApart(out, out.size(), text);
-    } else if (const auto at = FindKey(doc, *range, key)) {
+    } else if (const auto at = FindKey(doc, *range, Name(keyName))) {
         const Line& line = doc.lines[*at];
+        if (ValueText(doc, line.value) == value)
+            return out;
         out.replace(line.start, line.length, keyLine);
         if (line.breakLength == 0)
             out += br;
@@ -318,7 +460,7 @@ QByteArray Apply(const Document& doc, const QString& sectionName, const Name& se
         while (last > range->first && doc.lines[last].kind == LineKind::Blank)
             --last;
         const Line& line = doc.lines[last];
-        QByteArray text = keyLine + br;
+        QString text = keyLine + br;
         if (line.breakLength == 0)
             text.prepend(br);
         InsertApart(out, line.start + line.length + line.breakLength, text);
@@ -338,15 +480,15 @@ TIniFile::TIniFile(QString fileName) : fileName_(std::move(fileName)) {}
 QString TIniFile::ReadString(const QString& section, const QString& key, const QString& def) const
 {
     Document doc;
-    if (Load(fileName_, doc) != LoadResult::Loaded)
+    if (Load(fileName_, doc).result != LoadResult::Loaded)
         return def;
-    const auto range = FindSection(doc, Name(TrimmedArg(section)));
+    const auto range = FindSection(doc, Name(Trimmed(section).toString()));
     if (!range)
         return def;
-    const auto at = FindKey(doc, *range, Name(TrimmedArg(key)));
+    const auto at = FindKey(doc, *range, Name(Trimmed(key).toString()));
     if (!at)
         return def;
-    return ValueText(doc.lines[*at].value);
+    return ValueText(doc, doc.lines[*at].value);
 }
 
 std::int32_t TIniFile::ReadInteger(const QString& section, const QString& key,
@@ -365,6 +507,12 @@ bool TIniFile::ReadBool(const QString& section, const QString& key, bool def) co
     return ReadInteger(section, key, def ? 1 : 0) != 0;
 }
 
+QString TIniFile::ReadProblem() const
+{
+    Document doc;
+    return Load(fileName_, doc).why;
+}
+
 void TIniFile::WriteString(const QString& section, const QString& key, const QString& value)
 {
     WriteStrings(section, {{key, value}});
@@ -373,33 +521,42 @@ void TIniFile::WriteString(const QString& section, const QString& key, const QSt
 void TIniFile::WriteStrings(const QString& section,
                             const QList<std::pair<QString, QString>>& values)
 {
-    const QString sectionName = TrimmedArg(section);
+    const auto refuse = [this](const QString& why) {
+        throw EIniFileException(FullPath(fileName_), why);
+    };
+    const QString sectionName = Trimmed(section).toString();
     // A line break in any part would let the caller add lines of its own to the file: refuse.
     if (!ValidSection(sectionName))
-        throw EIniFileException(FullPath(fileName_));
-    for (const auto& [key, value] : values)
-        if (!ValidKey(TrimmedArg(key)) || HasLineBreakOrNul(value))
-            throw EIniFileException(FullPath(fileName_));
+        refuse(QStringLiteral("\"%1\" is no name for a section.").arg(sectionName));
+    for (const auto& [key, value] : values) {
+        if (!ValidKey(Trimmed(key).toString()))
+            refuse(QStringLiteral("\"%1\" is no name for a key.").arg(key));
+        if (HasLineBreak(value))
+            refuse(QStringLiteral("The value of %1 holds a line break, which no line of the file "
+                                  "can hold.")
+                       .arg(key));
+    }
 
     Document doc;
-    if (Load(fileName_, doc) == LoadResult::Unreadable)
-        throw EIniFileException(FullPath(fileName_));
+    const LoadResult loaded = Load(fileName_, doc);
+    if (loaded.result == LoadResult::Unreadable)
+        refuse(loaded.why);
     const Name sectionWanted(sectionName);
     for (const auto& [key, value] : values) {
-        const QString keyName = TrimmedArg(key);
-        const QByteArray keyLine = keyName.toUtf8() + '=' + EncodeValue(value);
-        QByteArray out = Apply(doc, sectionName, sectionWanted, Name(keyName), keyLine);
-        // Never write a file that the next reading would refuse as too big.
-        if (out.size() > MaxFileSize)
-            throw EIniFileException(FullPath(fileName_));
-        doc = Document();
-        doc.data = std::move(out);
+        QString out = Apply(doc, sectionName, sectionWanted, Trimmed(key).toString(), value);
+        doc.units = std::move(out);
         Parse(doc);
     }
+    const QByteArray bytes = ToBytes(doc);
+    // Never write a file that the next reading would refuse as too big.
+    if (bytes.size() > MaxFileSize)
+        refuse(QStringLiteral("The file would grow larger than 1 MiB."));
+    if (const QString why = WriteProtection(fileName_); !why.isEmpty())
+        refuse(why);
     // The folder is not synced: a power cut may bring back the complete earlier file, which is
     // a good settings file too, and a save at exit writes several times over.
-    if (!TryWriteFileAtomic(fileName_, doc.data, false))
-        throw EIniFileException(FullPath(fileName_));
+    if (!TryWriteFileAtomic(fileName_, bytes, false))
+        refuse(QStringLiteral("The new file could not be written in its place."));
 }
 
 void TIniFile::WriteInteger(const QString& section, const QString& key, std::int32_t value)
