@@ -24,12 +24,14 @@ void TFakeFrozenScreen::InvertCheckered(const QList<QRect>& rects)
                     copy_.setPixel(x, y, copy_.pixel(x, y) ^ 0x00ffffffu);
 }
 
-std::unique_ptr<IFrozenScreen> TFakeScreenReader::FreezeScreen()
+std::unique_ptr<IFrozenScreen> TFakeScreenReader::FreezeScreen(const QRect& area)
 {
     if (!holdsFrozenCopies)
         return nullptr;
     ++frozen.made;
-    return std::make_unique<TFakeFrozenScreen>(image.copy(), frozenRefuses, frozen);
+    frozenAreas.append(area);
+    return std::make_unique<TFakeFrozenScreen>(image.copy(area.translated(-origin)), frozenRefuses,
+                                               frozen);
 }
 
 QImage TFakeScreenReader::Grab(const QRect& r)
@@ -39,11 +41,11 @@ QImage TFakeScreenReader::Grab(const QRect& r)
         throw Exception(failWith);
     QImage out(r.size(), image.format());
     out.fill(Qt::black);
-    const QRect onScreen = r.intersected(image.rect());
+    const QRect onScreen = r.intersected(image.rect().translated(origin));
     if (!onScreen.isEmpty()) {
         QPainter p(&out);
         p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.drawImage(onScreen.topLeft() - r.topLeft(), image, onScreen);
+        p.drawImage(onScreen.topLeft() - r.topLeft(), image, onScreen.translated(-origin));
     }
     return out;
 }
@@ -104,7 +106,8 @@ TFakeServices::TFakeServices()
       locator(std::make_shared<TFakeWindowLocator>()),
       hotKeys(std::make_shared<TFakeHotKeyService>()),
       windowManager(std::make_shared<TFakeWindowManager>()),
-      display(std::make_shared<TFakeDisplayInfo>()), system(std::make_shared<TFakeSystemInfo>())
+      display(std::make_shared<TFakeDisplayInfo>()), system(std::make_shared<TFakeSystemInfo>()),
+      monitors(std::make_shared<TFakeMonitors>())
 {
     screen->image.fill(Qt::darkCyan);
     services.Screen = screen;
@@ -113,6 +116,7 @@ TFakeServices::TFakeServices()
     services.WindowManager = windowManager;
     services.Display = display;
     services.System = system;
+    services.Monitors = monitors;
 }
 
 } // namespace snap

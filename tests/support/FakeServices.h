@@ -35,12 +35,18 @@ private:
 
 class TFakeScreenReader : public IScreenReader {
 public:
-    QSize ScreenSize() override { return image.size(); }
+    QSize ScreenSize() override { return primary.isEmpty() ? image.size() : primary; }
     QImage Grab(const QRect& r) override;
     void PrepareGrab(const QRect& r) override { prepared.append({r, grabs.size()}); }
-    std::unique_ptr<IFrozenScreen> FreezeScreen() override;
+    using IScreenReader::FreezeScreen;
+    std::unique_ptr<IFrozenScreen> FreezeScreen(const QRect& area) override;
     // Control: the screen's pixels; grabs made so far; an error message to raise instead.
     QImage image = QImage(1024, 768, QImage::Format_RGB32);
+    // Control, for more than one monitor: where the image's top-left lies (relative to the
+    // primary's top-left) and the primary's size (empty: the image's); the areas frozen.
+    QPoint origin;
+    QSize primary;
+    QList<QRect> frozenAreas;
     QList<QRect> grabs;
     // Grabs announced: the rectangle, and how many grabs had been made then.
     QList<QPair<QRect, qsizetype>> prepared;
@@ -60,6 +66,18 @@ public:
     // Control: the pointer, and windows by handle (the first one containing a point wins).
     QPoint cursor;
     QMap<std::uintptr_t, QRect> windows;
+};
+
+class TFakeMonitors : public IMonitors {
+public:
+    QList<TMonitor> Monitors() override
+    {
+        ++reads;
+        return monitors;
+    }
+    // Control: the monitors, the primary first (one of the fake screen's size to start with).
+    QList<TMonitor> monitors{{QStringLiteral("fake"), QRect(0, 0, 1024, 768), true}};
+    int reads = 0;
 };
 
 class TFakeHotKeyService : public IHotKeyService {
@@ -133,6 +151,7 @@ struct TFakeServices {
     std::shared_ptr<TFakeWindowManager> windowManager;
     std::shared_ptr<TFakeDisplayInfo> display;
     std::shared_ptr<TFakeSystemInfo> system;
+    std::shared_ptr<TFakeMonitors> monitors;
 };
 
 } // namespace snap

@@ -66,7 +66,38 @@ public:
     }
 };
 
+class TQtMonitors : public IMonitors {
+public:
+    QList<TMonitor> Monitors() override { return QtMonitors(); }
+};
+
 } // namespace
+
+QList<TMonitor> QtMonitors()
+{
+    QList<TMonitor> monitors;
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    if (!primary)
+        return monitors;
+    // Qt keeps a screen's top-left in device pixels and scales only its size.
+    const QPoint origin = primary->geometry().topLeft();
+    auto device = [&](const QScreen* s) {
+        const QRect g = s->geometry();
+        const qreal dpr = s->devicePixelRatio();
+        return QRect(g.topLeft() - origin,
+                     QSize(qRound(g.width() * dpr), qRound(g.height() * dpr)));
+    };
+    monitors.append({primary->name(), device(primary), true});
+    for (const QScreen* s : QGuiApplication::screens())
+        if (s != primary)
+            monitors.append({s->name(), device(s), false});
+    return monitors;
+}
+
+std::shared_ptr<IMonitors> MakeQtMonitors()
+{
+    return std::make_shared<TQtMonitors>();
+}
 
 TCapabilities RefuseAll(const QString& session, const QString& reason)
 {
@@ -87,6 +118,7 @@ TPlatformServices MakeNullServices(const QString& session, const QString& reason
     services.HotKeys = std::make_shared<TNullHotKeys>();
     services.WindowManager = std::make_shared<TNullWindowManager>();
     services.Display = std::make_shared<TNullDisplayInfo>();
+    services.Monitors = MakeQtMonitors();
     return services;
 }
 

@@ -5,6 +5,7 @@
 // tests/support/FakeServices.h.
 
 #include <QImage>
+#include <QList>
 #include <QObject>
 #include <QPoint>
 #include <QRect>
@@ -35,9 +36,14 @@ public:
 class IScreenReader {
 public:
     virtual ~IScreenReader() = default;
-    // The whole primary screen frozen in the window system, where it can hold the copy itself;
+    // The area of the screen frozen in the window system, where it can hold the copy itself;
     // nullptr where it cannot (the caller then grabs and shows a copy of its own).
-    virtual std::unique_ptr<IFrozenScreen> FreezeScreen() { return nullptr; }
+    virtual std::unique_ptr<IFrozenScreen> FreezeScreen(const QRect& /*area*/) { return nullptr; }
+    // The whole primary screen.
+    std::unique_ptr<IFrozenScreen> FreezeScreen()
+    {
+        return FreezeScreen(QRect(QPoint(0, 0), ScreenSize()));
+    }
     // Size of the primary monitor in device pixels.
     virtual QSize ScreenSize() = 0;
     // Pixels of r in the screen's own format (RGB32 at depth 24/32, RGB16 at depth 16). A
@@ -48,6 +54,26 @@ public:
     // grab itself is a plain copy. Nothing is read for the caller; an error is left to the grab.
     virtual void PrepareGrab(const QRect& /*r*/) {}
 };
+
+// A monitor of the desktop, in device pixels relative to the primary monitor's top-left: one
+// left of or above the primary has negative coordinates.
+struct TMonitor {
+    QString Name;
+    QRect Geometry;
+    bool Primary = false;
+    friend bool operator==(const TMonitor&, const TMonitor&) = default;
+};
+
+// The monitors the desktop shows (RandR 1.5 monitors on X11).
+class IMonitors {
+public:
+    virtual ~IMonitors() = default;
+    // As they are now, the primary first; empty only where there is no screen at all.
+    virtual QList<TMonitor> Monitors() = 0;
+};
+
+// Which monitors a capture covers, from the capture options.
+enum class TCaptureOn { PrimaryMonitor = 0, MonitorUnderPointer = 1, AllMonitors = 2 };
 
 // The window under a point (GetCursorPos, WindowFromPoint, GetWindowRect).
 class IWindowLocator {
@@ -144,6 +170,7 @@ struct TPlatformServices {
     std::shared_ptr<IWindowManager> WindowManager;
     std::shared_ptr<IDisplayInfo> Display;
     std::shared_ptr<ISystemInfo> System;
+    std::shared_ptr<IMonitors> Monitors;
 };
 
 } // namespace snap

@@ -46,6 +46,16 @@ public:
         const std::uint32_t copyValues[] = {XCB_SUBWINDOW_MODE_INCLUDE_INFERIORS, 0};
         xcb_create_gc(conn_, copyGc_, pixmap_, XCB_GC_SUBWINDOW_MODE | XCB_GC_GRAPHICS_EXPOSURES,
                       copyValues);
+        // Off the root the copy writes nothing: black there, as a grab has it.
+        const QRect onRoot =
+            area.intersected(QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels));
+        if (onRoot != area) {
+            const xcb_rectangle_t all{0, 0, std::uint16_t(area.width()),
+                                      std::uint16_t(area.height())};
+            const std::uint32_t black[] = {0};
+            xcb_change_gc(conn_, copyGc_, XCB_GC_FOREGROUND, black);
+            xcb_poly_fill_rectangle(conn_, pixmap_, copyGc_, 1, &all);
+        }
         xcb_copy_area(conn_, root, pixmap_, copyGc_, std::int16_t(area.x()), std::int16_t(area.y()),
                       0, 0, std::uint16_t(area.width()), std::uint16_t(area.height()));
         // The band: every other pixel exclusive-ored with all ones, through a 2x2 stipple.

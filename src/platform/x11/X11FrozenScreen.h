@@ -26,9 +26,9 @@ struct TX11PixmapSlot {
     std::uint64_t generation = 0; // counts the pixmaps put back: a let-go leaves a newer one
 };
 
-// The primary screen's area copied by the server into a pixmap of its own (the slot's, when it
-// fits), for an overlay to show as its window's background. The pixmap goes back to the slot
-// when this goes, and the slot lets it go after letGoMs unused.
+// An area of the root (black where it reaches off the root) copied by the server into a pixmap of
+// its own (the slot's, when it fits), for an overlay to show as its window's background. The pixmap
+// goes back to the slot when this goes, and the slot lets it go after letGoMs unused.
 std::unique_ptr<IFrozenScreen> MakeX11FrozenScreen(xcb_connection_t* conn, const QRect& area,
                                                    const x11::TPixelLayout& layout,
                                                    std::shared_ptr<TX11PixmapSlot> slot,

@@ -457,7 +457,7 @@ void TX11ScreenReader::ReadCore(const QRect& area, QImage& out, const QPoint& at
     PlaceRows(xcb_get_image_data(reply.get()), stride, area.width(), area.height(), out, at);
 }
 
-std::unique_ptr<IFrozenScreen> TX11ScreenReader::FreezeScreen()
+std::unique_ptr<IFrozenScreen> TX11ScreenReader::FreezeScreen(const QRect& wanted)
 {
     if (!conn_ || x11::Connection() != conn_ || xcb_connection_has_error(conn_) ||
         x11::IsXWayland() || !x11::DefaultScreen())
@@ -466,9 +466,10 @@ std::unique_ptr<IFrozenScreen> TX11ScreenReader::FreezeScreen()
     // Read back as the grab reads the screen; 8-bit screens keep the client-side copy.
     if (layout.format != QImage::Format_RGB32 && layout.format != QImage::Format_RGB16)
         return nullptr;
-    const QRect area = x11::PrimaryGeometry();
-    if (area.isEmpty() || area.width() > MaxSide || area.height() > MaxSide)
+    if (wanted.isEmpty() || wanted.width() > MaxSide || wanted.height() > MaxSide ||
+        std::abs(wanted.left()) > MaxSide || std::abs(wanted.top()) > MaxSide)
         return nullptr;
+    const QRect area = wanted.translated(x11::PrimaryGeometry().topLeft());
     return MakeX11FrozenScreen(conn_, area, layout, pixmaps_, idle_->letGoMs);
 }
 

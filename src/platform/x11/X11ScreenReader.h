@@ -35,9 +35,10 @@ public:
     // A grab to come that will be its segment (large, wholly on the screen) gets one now with
     // the server's pages touched, so it finds one ready while the previous capture holds the last.
     void PrepareGrab(const QRect& r) override;
-    // A server-side pixmap filled from the screen by the server itself; nullptr on XWayland,
-    // without a connection, or at a depth whose pixels cannot be read back.
-    std::unique_ptr<IFrozenScreen> FreezeScreen() override;
+    // A server-side pixmap filled from the area of the screen by the server itself; nullptr on
+    // XWayland, without a connection, or at a depth whose pixels cannot be read back.
+    using IScreenReader::FreezeScreen;
+    std::unique_ptr<IFrozenScreen> FreezeScreen(const QRect& area) override;
 
     // Whether the last grab went through shared memory.
     bool LastGrabUsedSharedMemory() const { return lastShm_; }

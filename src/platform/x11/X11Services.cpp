@@ -3,6 +3,7 @@
 #include "platform/x11/SystemInfo.h"
 #include "platform/x11/X11DisplayInfo.h"
 #include "platform/x11/X11HotKeys.h"
+#include "platform/x11/X11Monitors.h"
 #include "platform/x11/X11ScreenReader.h"
 #include "platform/x11/X11WindowLocator.h"
 #include "platform/x11/X11WindowManager.h"
@@ -18,6 +19,7 @@ TPlatformServices MakeX11Services()
     services.WindowManager = std::make_shared<TX11WindowManager>();
     services.Display = std::make_shared<TX11DisplayInfo>();
     services.System = std::make_shared<TLinuxSystemInfo>();
+    services.Monitors = std::make_shared<TX11Monitors>();
     return services;
 }
 
