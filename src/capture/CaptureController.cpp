@@ -35,23 +35,25 @@ namespace {
 class TScreenOverlays : public ISelectionOverlays {
 public:
     explicit TScreenOverlays(std::shared_ptr<IScreenReader> screen) : screen_(std::move(screen)) {}
+    void Cover(const TCaptureSpace& space) override { space_ = space; }
     std::optional<TRect> SelectArea() override { return Select<TForm2>(); }
     std::optional<TRect> SelectIcon() override { return Select<TForm4>(); }
     bool PickWindow() override
     {
-        TForm3 overlay(*screen_);
+        TForm3 overlay(*screen_, space_);
         return overlay.ShowModal() == mrOk;
     }
 
 private:
     template <class TOverlay> std::optional<TRect> Select()
     {
-        TOverlay overlay(*screen_);
+        TOverlay overlay(*screen_, space_);
         if (overlay.ShowModal() != mrOk)
             return std::nullopt;
         return overlay.SelectionRect;
     }
     std::shared_ptr<IScreenReader> screen_;
+    TCaptureSpace space_;
 };
 
 // Refuses a capture started while another one is still running (a hot key during a wait):
@@ -93,7 +95,8 @@ TCaptureController::TCaptureController(const TPlatformServices& services, IClock
                                        ICaptureHost& host, ICaptureReport& report,
                                        ISelectionOverlays& overlays, TCaptureState state)
     : capabilities_(services.Capabilities), screen_(services.Screen), locator_(services.Locator),
-      clock_(clock), host_(host), report_(report), overlays_(overlays), state_(state)
+      monitors_(services.Monitors), clock_(clock), host_(host), report_(report),
+      overlays_(overlays), state_(state)
 {}
 
 void TCaptureController::Delay(IClock& clock, std::int32_t ms)
@@ -118,6 +121,8 @@ void TCaptureController::Run(TCaptureKind kind)
     // behind.
     if (!capabilities_.CanCapture(kind))
         throw Exception(capabilities_.Refusal(kind));
+    space_ = ChooseSpace();
+    overlays_.Cover(space_);
     switch (kind) {
     case TCaptureKind::Desktop:
         Desktop();
@@ -132,6 +137,17 @@ void TCaptureController::Run(TCaptureKind kind)
         Area(true);
         break;
     }
+}
+
+TCaptureSpace TCaptureController::ChooseSpace()
+{
+    const TCaptureOn on = state_.CaptureOn ? state_.CaptureOn() : TCaptureOn::PrimaryMonitor;
+    // The primary alone is the screen the reader reads from its origin: no list is needed.
+    if (on == TCaptureOn::PrimaryMonitor || !monitors_)
+        return TCaptureSpace({QRect(QPoint(0, 0), screen_->ScreenSize())});
+    const QPoint pointer =
+        on == TCaptureOn::MonitorUnderPointer && locator_ ? locator_->CursorPos() : QPoint();
+    return TCaptureSpace::Choose(on, monitors_->Monitors(), pointer, screen_->ScreenSize());
 }
 
 void TCaptureController::NumberAndName(bool count)
@@ -167,12 +183,12 @@ void TCaptureController::Desktop()
         host_.LeaveScreen();
         // The reader gets ready in the wait, so the grab after it is a plain copy.
         if (state_.DelayTime / 2 > 0)
-            PrepareDesktop(*screen_);
+            PrepareDesktop(*screen_, space_);
         Delay(clock_, state_.DelayTime / 2);
     }
     NumberAndName(false);
     // Read before the window is made: a screen that cannot be read leaves no empty window.
-    std::unique_ptr<TBitmap> bitmap = GrabDesktop(*screen_);
+    std::unique_ptr<TBitmap> bitmap = GrabDesktop(*screen_, space_);
     host_.NewWindow(state_.CurrentImageName);
     if (host_.HasWindow()) {
         host_.Fill(std::move(bitmap));
@@ -196,7 +212,7 @@ void TCaptureController::Area(bool icon)
         const std::optional<TRect> r = icon ? overlays_.SelectIcon() : overlays_.SelectArea();
         if (r && r->Right > r->Left && r->Bottom > r->Top) {
             Delay(clock_, state_.DelayTime / 2);
-            auto bitmap = GrabScreenRect(*screen_, r->Left, r->Top, r->Right, r->Bottom);
+            auto bitmap = GrabScreenRect(*screen_, space_, r->Left, r->Top, r->Right, r->Bottom);
             if (host_.HasWindow())
                 host_.Fill(std::move(bitmap));
         } else if (r) {
@@ -239,7 +255,7 @@ void TCaptureController::Window()
             created = true;
             Delay(clock_, state_.DelayTime);
             const std::uintptr_t window = locator_->WindowFromPoint(locator_->CursorPos());
-            auto bitmap = GrabWindow(*screen_, *locator_, window);
+            auto bitmap = GrabWindow(*screen_, *locator_, window, space_);
             if (host_.HasWindow()) {
                 host_.Fill(std::move(bitmap));
                 host_.FitToPicture();

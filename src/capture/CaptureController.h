@@ -12,6 +12,7 @@
 #include <QString>
 #include <Qt>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -87,6 +88,8 @@ public:
 class ISelectionOverlays {
 public:
     virtual ~ISelectionOverlays() = default;
+    // The monitors the overlays that follow cover (the primary until told otherwise).
+    virtual void Cover(const TCaptureSpace& /*space*/) {}
     // The rectangle dragged on the area overlay; none when it was cancelled.
     virtual std::optional<TRect> SelectArea() = 0;
     // The square placed on the icon overlay; none when it was cancelled.
@@ -104,6 +107,8 @@ struct TCaptureState {
     std::int32_t& ImageCount;
     QString& FileDirectory;
     QString& CurrentImageName;
+    // The monitors a capture covers, asked as it starts; none: the primary.
+    std::function<TCaptureOn()> CaptureOn = {};
 };
 
 class TCaptureController {
@@ -126,10 +131,14 @@ private:
     void NumberAndName(bool count);
     void Report(std::optional<QSize> size, bool sizeHint);
     void ComeBackUnlessRolled();
+    TCaptureSpace ChooseSpace();
 
     TCapabilities capabilities_;
     std::shared_ptr<IScreenReader> screen_;
     std::shared_ptr<IWindowLocator> locator_;
+    std::shared_ptr<IMonitors> monitors_;
+    // What the running capture covers.
+    TCaptureSpace space_;
     IClock& clock_;
     ICaptureHost& host_;
     ICaptureReport& report_;

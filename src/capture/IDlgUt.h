@@ -2,6 +2,7 @@
 
 // The information dialog: name, height and width of an image and the display's colour count.
 
+#include "capture/CaptureSpace.h"
 #include "formats/graphics/Bitmap.h"
 #include "platform/services/PlatformServices.h"
 
@@ -52,5 +53,15 @@ void PrepareDesktop(IScreenReader& screen);
 // The window's outer rectangle as the screen shows it.
 std::unique_ptr<TBitmap> GrabWindow(IScreenReader& screen, IWindowLocator& locator,
                                     std::uintptr_t window);
+
+// The same within the monitors a capture covers: black wherever none of them is. The desktop is
+// their bounding box.
+std::unique_ptr<TBitmap> GrabScreenRect(IScreenReader& screen, const TCaptureSpace& space,
+                                        std::int32_t left, std::int32_t top, std::int32_t right,
+                                        std::int32_t bottom);
+std::unique_ptr<TBitmap> GrabDesktop(IScreenReader& screen, const TCaptureSpace& space);
+void PrepareDesktop(IScreenReader& screen, const TCaptureSpace& space);
+std::unique_ptr<TBitmap> GrabWindow(IScreenReader& screen, IWindowLocator& locator,
+                                    std::uintptr_t window, const TCaptureSpace& space);
 
 } // namespace snap

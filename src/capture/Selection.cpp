@@ -39,7 +39,7 @@ Qt::WindowFlags OverlayFlags()
 
 TFocusDraws TRectSelection::Press(Qt::MouseButton button, std::int32_t x, std::int32_t y)
 {
-    if (button != Qt::LeftButton)
+    if (button != Qt::LeftButton || !Space.Contains(QPoint(x, y)))
         return {};
     TFocusDraws draws;
     // A second press without a release between (the release went elsewhere) would otherwise
@@ -52,14 +52,22 @@ TFocusDraws TRectSelection::Press(Qt::MouseButton button, std::int32_t x, std::i
     return draws;
 }
 
-TFocusDraws TRectSelection::Move(std::int32_t x, std::int32_t y)
+TFocusDraws TRectSelection::Move(std::int32_t px, std::int32_t py)
 {
+    const QPoint p = Space.ClampToEdge(QPoint(px, py));
+    const std::int32_t x = p.x();
+    const std::int32_t y = p.y();
     if (!Dragging || (SelectionRect.Right == x && SelectionRect.Bottom == y))
         return {};
     const TRect old = SelectionRect;
     SelectionRect.Right = x;
     SelectionRect.Bottom = y;
     return {old, SelectionRect};
+}
+
+bool TRectSelection::EndsAt(std::int32_t x, std::int32_t y) const
+{
+    return Dragging || Space.Contains(QPoint(x, y));
 }
 
 TFocusDraws TRectSelection::Release(Qt::MouseButton)
@@ -72,7 +80,7 @@ TFocusDraws TRectSelection::Release(Qt::MouseButton)
 
 TFocusDraws TIconSelection::Press(Qt::MouseButton button, std::int32_t x, std::int32_t y)
 {
-    if (button != Qt::LeftButton)
+    if (button != Qt::LeftButton || !Space.Contains(QPoint(x, y)))
         return {};
     TFocusDraws draws;
     if (Dragging)
@@ -83,13 +91,21 @@ TFocusDraws TIconSelection::Press(Qt::MouseButton button, std::int32_t x, std::i
     return draws;
 }
 
-TFocusDraws TIconSelection::Move(std::int32_t x, std::int32_t y)
+TFocusDraws TIconSelection::Move(std::int32_t px, std::int32_t py)
 {
+    const QPoint p = Space.ClampToPixel(QPoint(px, py));
+    const std::int32_t x = p.x();
+    const std::int32_t y = p.y();
     if (!Dragging || (SelectionRect.Left == x && SelectionRect.Top == y))
         return {};
     const TRect old = SelectionRect;
     SelectionRect = {x, y, x + Size, y + Size};
     return {old, SelectionRect};
+}
+
+bool TIconSelection::EndsAt(std::int32_t x, std::int32_t y) const
+{
+    return Dragging || Space.Contains(QPoint(x, y));
 }
 
 TFocusDraws TIconSelection::Release(Qt::MouseButton)
@@ -163,8 +179,9 @@ QList<QRect> InvertFocusRect(QImage& image, const TRect& r)
     return edges;
 }
 
-TOverlayForm::TOverlayForm(IScreenReader& screen, const char* name, int helpContext)
-    : QDialog(nullptr, OverlayFlags()), screen_(screen)
+TOverlayForm::TOverlayForm(IScreenReader& screen, const TCaptureSpace& space, const char* name,
+                           int helpContext)
+    : QDialog(nullptr, OverlayFlags()), screen_(screen), space_(space)
 {
     setObjectName(QString::fromLatin1(name));
     setWindowTitle(QString::fromLatin1(name));
@@ -187,16 +204,36 @@ void TOverlayForm::FormCreate()
 {
     QScreen* primary = QGuiApplication::primaryScreen();
     const qreal dpr = primary ? primary->devicePixelRatio() : 1.0;
-    const QSize size(Screen->Width(), Screen->Height());
+    if (!space_.Limited())
+        space_ = TCaptureSpace({QRect(0, 0, Screen->Width(), Screen->Height())});
+    const QRect covered = space_.Bounds();
+    const QSize size = covered.size();
+    origin_ = covered.topLeft();
     dpr_ = dpr;
-    if (primary)
-        setScreen(primary);
-    const QPoint origin = primary ? primary->geometry().topLeft() : QPoint();
-    setGeometry(QRect(
-        origin, QSize(int(std::ceil(size.width() / dpr)), int(std::ceil(size.height() / dpr)))));
+    // Qt places a window by the screen it is on: the screen's top-left is in device pixels,
+    // the rest of the window scaled from there.
+    const QPoint primaryOnRoot = primary ? primary->geometry().topLeft() : QPoint();
+    const QPoint onRoot = primaryOnRoot + origin_;
+    auto holds = [&](const QScreen* s) {
+        return QRect(s->geometry().topLeft(), s->size() * s->devicePixelRatio()).contains(onRoot);
+    };
+    QScreen* at = primary;
+    if (!primary || !holds(primary))
+        for (QScreen* s : QGuiApplication::screens())
+            if (holds(s)) {
+                at = s;
+                break;
+            }
+    if (at)
+        setScreen(at);
+    const QPoint screenOnRoot = at ? at->geometry().topLeft() : QPoint();
+    const QPointF offset = QPointF(onRoot - screenOnRoot) / dpr;
+    setGeometry(
+        QRect(screenOnRoot + QPoint(int(std::floor(offset.x())), int(std::floor(offset.y()))),
+              QSize(int(std::ceil(size.width() / dpr)), int(std::ceil(size.height() / dpr)))));
     // The window system copies the screen into the window's background itself: no frame goes
     // through the program, no buffer of the window's size is filled or sent.
-    frozen_ = screen_.FreezeScreen();
+    frozen_ = screen_.FreezeScreen(covered);
     if (frozen_) {
         setAttribute(Qt::WA_PaintOnScreen);
         if (!frozen_->ShowIn(winId())) {
@@ -205,7 +242,7 @@ void TOverlayForm::FormCreate()
         }
     }
     if (!frozen_) {
-        screenCopy_ = screen_.Grab(QRect(QPoint(0, 0), size));
+        screenCopy_ = screen_.Grab(covered);
         screenCopy_.setDevicePixelRatio(dpr);
     }
     screenSize_ = size;
@@ -237,8 +274,14 @@ int TOverlayForm::ShowModal()
     return exec();
 }
 
-void TOverlayForm::DrawFocusRects(const TFocusDraws& draws)
+void TOverlayForm::DrawFocusRects(const TFocusDraws& screenDraws)
 {
+    // In the copy's coordinates.
+    TFocusDraws draws;
+    draws.reserve(screenDraws.size());
+    for (const TRect& r : screenDraws)
+        draws.push_back({r.Left - origin_.x(), r.Top - origin_.y(), r.Right - origin_.x(),
+                         r.Bottom - origin_.y()});
     if (frozen_) {
         const QRect bounds(QPoint(0, 0), screenSize_);
         for (const TRect& r : draws)
@@ -263,7 +306,7 @@ QPoint TOverlayForm::DevicePos(const QMouseEvent* event)
         p = windowPos_;
     haveWindowPos_ = false;
     p *= Dpr();
-    return QPoint(qRound(p.x()), qRound(p.y()));
+    return QPoint(qRound(p.x()), qRound(p.y())) + origin_;
 }
 
 bool TOverlayForm::event(QEvent* e)

@@ -4,6 +4,8 @@
 // release rules that produce it, the inverted dotted band, and the full-screen modal form that
 // shows the frozen screen and holds the pointer and keyboard while it is up.
 
+#include "capture/CaptureSpace.h"
+
 #include <QDialog>
 #include <QImage>
 #include <QRegion>
@@ -32,18 +34,24 @@ struct TRect {
 using TFocusDraws = std::vector<TRect>;
 
 // The rectangle band: left press starts it, moves stretch it, any release ends it (erasing it).
+// Within Space: a press off its monitors starts nothing, and the band's corner stops at their
+// edges however far the pointer goes.
 class TRectSelection {
 public:
     TFocusDraws Press(Qt::MouseButton button, std::int32_t x, std::int32_t y);
     TFocusDraws Move(std::int32_t x, std::int32_t y);
     TFocusDraws Release(Qt::MouseButton button);
+    // Whether a release at x, y ends the overlay: one off the monitors ends only a drag.
+    bool EndsAt(std::int32_t x, std::int32_t y) const;
 
     bool Dragging = false;
     TRect SelectionRect;
+    TCaptureSpace Space;
 };
 
 // The icon-sized square: its top-left corner follows the pointer while the left button is held.
-// A release leaves the square where it is, on the screen and in SelectionRect.
+// A release leaves the square where it is, on the screen and in SelectionRect. Within Space: a
+// press off its monitors starts nothing, and the corner stays on a monitor's pixel.
 class TIconSelection {
 public:
     static constexpr std::int32_t Size = 32;
@@ -51,9 +59,11 @@ public:
     TFocusDraws Press(Qt::MouseButton button, std::int32_t x, std::int32_t y);
     TFocusDraws Move(std::int32_t x, std::int32_t y);
     TFocusDraws Release(Qt::MouseButton button);
+    bool EndsAt(std::int32_t x, std::int32_t y) const;
 
     bool Dragging = false;
     TRect SelectionRect;
+    TCaptureSpace Space;
 };
 
 // The one-pixel outline of r, normalised, as disjoint pieces clipped to bounds.
@@ -66,9 +76,10 @@ QList<QRect> FocusRectEdges(const TRect& r, const QRect& bounds);
 QList<QRect> InvertFocusRect(QImage& image, const TRect& r);
 
 // The full-screen modal overlay. It freezes the screen at creation and shows that copy 1:1 on
-// device pixels; it moves its band by inverting the outline in the copy and showing only those
-// edges again. Where the window system can hold the frozen copy (as the window's background)
-// nothing is painted by the program; elsewhere it paints a grabbed copy.
+// device pixels, over the bounding box of the monitors its capture covers; it moves its band by
+// inverting the outline in the copy and showing only those edges again. Where the window system can
+// hold the frozen copy (as the window's background) nothing is painted by the program; elsewhere it
+// paints a grabbed copy.
 class TOverlayForm : public QDialog {
     Q_OBJECT
 public:
@@ -77,20 +88,24 @@ public:
     // Shows the overlay and runs until a mouse-button release; gives the modal result (mrOk).
     int ShowModal();
 
-    // The frozen screen with the band drawn into it: what the overlay shows.
+    // The frozen screen with the band drawn into it: what the overlay shows, from the top-left of
+    // Space().Bounds().
     QImage ScreenCopy() const;
+    const TCaptureSpace& Space() const { return space_; }
 
 protected:
-    TOverlayForm(IScreenReader& screen, const char* name, int helpContext);
+    // Over space's monitors; without limits, over the whole primary screen.
+    TOverlayForm(IScreenReader& screen, const TCaptureSpace& space, const char* name,
+                 int helpContext);
 
-    // Freezes the whole primary screen exactly as GrabDesktop reads it, and covers that screen.
+    // Freezes the covered screen exactly as GrabDesktop reads it, and covers that screen.
     void FormCreate();
     // Registers one of the program's cursors in the screen's list and uses it over the form.
     void UseCursor(int index, const char* resource);
     // Each time the overlay becomes the active window.
     virtual void FormActivate() {}
     void DrawFocusRects(const TFocusDraws& draws);
-    // Pointer position in device pixels of the screen.
+    // Pointer position in device pixels of the screen (from the primary's top-left).
     QPoint DevicePos(const QMouseEvent* event);
     qreal Dpr() const { return dpr_; }
 
@@ -109,6 +124,9 @@ private:
     void Release();
 
     IScreenReader& screen_;
+    TCaptureSpace space_;
+    // Where the copy's top-left lies on the screen.
+    QPoint origin_;
     // The window system's copy, or else the program's own.
     std::unique_ptr<IFrozenScreen> frozen_;
     QImage screenCopy_;

@@ -7,10 +7,14 @@
 
 namespace snap {
 
-TForm2::TForm2(IScreenReader& screen) : TOverlayForm(screen, "Form2", 30)
+TForm2::TForm2(IScreenReader& screen) : TForm2(screen, TCaptureSpace()) {}
+
+TForm2::TForm2(IScreenReader& screen, const TCaptureSpace& space)
+    : TOverlayForm(screen, space, "Form2", 30)
 {
     setCursor(Screen->Cursors(crCross));
     FormCreate();
+    selection_.Space = Space();
 }
 
 void TForm2::mousePressEvent(QMouseEvent* event)
@@ -27,6 +31,9 @@ void TForm2::mouseMoveEvent(QMouseEvent* event)
 
 void TForm2::mouseReleaseEvent(QMouseEvent* event)
 {
+    const QPoint p = DevicePos(event);
+    if (!selection_.EndsAt(p.x(), p.y()))
+        return; // off the monitors the overlay covers: nothing was selected there
     DrawFocusRects(selection_.Release(event->button()));
     done(mrOk);
 }

@@ -9,7 +9,9 @@ namespace snap {
 class TForm2 : public TOverlayForm {
     Q_OBJECT
 public:
+    // Over the whole primary screen, or over the monitors of space.
     explicit TForm2(IScreenReader& screen);
+    TForm2(IScreenReader& screen, const TCaptureSpace& space);
 
 private:
     TRectSelection selection_;

@@ -1,7 +1,8 @@
 #pragma once
 
 // The window picker overlay: a pause over the frozen screen, with the pointing hand, that any
-// mouse-button release ends. The command itself looks for the window under the pointer.
+// mouse-button release on the monitors it covers ends. The command itself looks for the window
+// under the pointer.
 
 #include "capture/Selection.h"
 
@@ -13,7 +14,9 @@ public:
     // Index of the pointing hand in the screen's cursor list.
     static constexpr int crHand = -18;
 
+    // Over the whole primary screen, or over the monitors of space.
     explicit TForm3(IScreenReader& screen);
+    TForm3(IScreenReader& screen, const TCaptureSpace& space);
     ~TForm3() override;
 
 protected:

@@ -7,10 +7,14 @@
 
 namespace snap {
 
-TForm4::TForm4(IScreenReader& screen) : TOverlayForm(screen, "Form4", 50)
+TForm4::TForm4(IScreenReader& screen) : TForm4(screen, TCaptureSpace()) {}
+
+TForm4::TForm4(IScreenReader& screen, const TCaptureSpace& space)
+    : TOverlayForm(screen, space, "Form4", 50)
 {
     UseCursor(crSquare, "CURSOR_2");
     FormCreate();
+    selection_.Space = Space();
 }
 
 TForm4::~TForm4()
@@ -38,6 +42,9 @@ void TForm4::mouseMoveEvent(QMouseEvent* event)
 
 void TForm4::mouseReleaseEvent(QMouseEvent* event)
 {
+    const QPoint p = DevicePos(event);
+    if (!selection_.EndsAt(p.x(), p.y()))
+        return; // off the monitors the overlay covers
     DrawFocusRects(selection_.Release(event->button()));
     done(mrOk);
 }

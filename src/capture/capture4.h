@@ -13,7 +13,9 @@ public:
     // Index of the square frame in the screen's cursor list.
     static constexpr int crSquare = -19;
 
+    // Over the whole primary screen, or over the monitors of space.
     explicit TForm4(IScreenReader& screen);
+    TForm4(IScreenReader& screen, const TCaptureSpace& space);
     ~TForm4() override;
 
 private:

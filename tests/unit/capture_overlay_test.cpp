@@ -411,14 +411,15 @@ TEST_F(OverlayTest, WhereTheWindowSystemHoldsTheCopyTheBandIsDrawnThereAndNothin
         const int result = Modal(form, [&] {
             Down(form, Qt::LeftButton, QPoint(100, 100));
             To(form, QPoint(300, 200));
-            // Off the screen's edge: only the outline's pieces on the screen are inverted.
+            // Past the screen's edge: the band stops at it, its whole outline on the screen.
             To(form, QPoint(700, 500));
             snaptest::Pump();
             midDrag = c.refuses ? Shown(form) : form.ScreenCopy();
             Up(form, Qt::LeftButton, QPoint(700, 500));
         });
         EXPECT_EQ(result, snap::mrOk);
-        EXPECT_EQ(midDrag, WithBand(original, {100, 100, 700, 500}));
+        EXPECT_EQ(form.SelectionRect, (TRect{100, 100, 640, 480}));
+        EXPECT_EQ(midDrag, WithBand(original, {100, 100, 640, 480}));
         EXPECT_EQ(form.ScreenCopy(), original) << "the band is gone before closing";
         for (const QRect& r : fake.frozen.inverted)
             EXPECT_TRUE(QRect(0, 0, 640, 480).contains(r)) << r.x() << "," << r.y();
