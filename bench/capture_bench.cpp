@@ -9,6 +9,7 @@
 #include "BenchRatio.h"
 #include "ScreenProbe.h"
 #include "capture/IDlgUt.h"
+#include "dialogs/ProgramOptions.h"
 #include "documents/Childwin.h"
 #include "platform/x11/X11Services.h"
 #include "shell/Main.h"
@@ -321,6 +322,15 @@ void BM_CaptureDesktopAndSaveBmp(benchmark::State& state)
     Capture(state, true);
 }
 
+// The same as F7 runs it for a user who kept the default Delay Time: its wait before the grab
+// (Delay Time / 2) included.
+void BM_CaptureDesktopAndSaveBmpDefaultDelay(benchmark::State& state)
+{
+    program->WriteSettings(ProgramOptions::DefaultDelayTime);
+    Capture(state, true);
+    program->WriteSettings(0);
+}
+
 // Resident memory above the idle program: for the first capture window (which also meets the
 // screen reader's one-time set-up) and for one more beside it, as multiples of the frame's bytes.
 void BM_CaptureWindowMemory(benchmark::State& state)
@@ -587,6 +597,7 @@ void BM_PeerXwdRoot(benchmark::State& state)
 BENCHMARK(BM_CaptureWindowMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CaptureDesktopUntilPainted)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CaptureDesktopAndSaveBmp)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CaptureDesktopAndSaveBmpDefaultDelay)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AreaOverlayOnScreen)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeerMaimBmp)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeerScrotBmp)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -610,6 +621,7 @@ int main(int argc, char** argv)
     QApplication qapp(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     benchmark::Initialize(&argc, argv);
+    int status = 0;
     {
         TRunningProgram running;
         if (running.form->FileDirectory != running.Images()) {
@@ -622,27 +634,39 @@ int main(int argc, char** argv)
         startedBytes = ResidentBytes();
         bench::TRatioReporter r;
         benchmark::RunSpecifiedBenchmarks(&r);
+        status = r.ExitCode();
         program = nullptr;
         std::printf("screen %s\n", ScreenLabel().c_str());
-        bench::Ratio(r, "capture+save / maim -f bmp", "BM_CaptureDesktopAndSaveBmp",
+        // The goals are judged at Delay Time 0, the tools' own: F7 with the default Delay Time
+        // waits 400 ms more by design, shown beside them.
+        bench::Ratio(r, "capture+save, Delay Time 0 / maim -f bmp", "BM_CaptureDesktopAndSaveBmp",
                      "BM_PeerMaimBmp", 0.5);
-        bench::Ratio(r, "capture+save / scrot FILE.bmp", "BM_CaptureDesktopAndSaveBmp",
-                     "BM_PeerScrotBmp", 0.5);
-        bench::Ratio(r, "capture+save / xwd -root", "BM_CaptureDesktopAndSaveBmp", "BM_PeerXwdRoot",
-                     0);
-        bench::Ratio(r, "capture / maim -f bmp", "BM_CaptureDesktopUntilPainted", "BM_PeerMaimBmp",
-                     0);
-        if (const double ms = r.Get("BM_AreaOverlayOnScreen"); ms > 0)
+        bench::Ratio(r, "capture+save, default Delay Time 800 / maim -f bmp",
+                     "BM_CaptureDesktopAndSaveBmpDefaultDelay", "BM_PeerMaimBmp", 0);
+        bench::Ratio(r, "capture+save, Delay Time 0 / scrot FILE.bmp",
+                     "BM_CaptureDesktopAndSaveBmp", "BM_PeerScrotBmp", 0.5);
+        bench::Ratio(r, "capture+save, default Delay Time 800 / scrot FILE.bmp",
+                     "BM_CaptureDesktopAndSaveBmpDefaultDelay", "BM_PeerScrotBmp", 0);
+        bench::Ratio(r, "capture+save, Delay Time 0 / xwd -root", "BM_CaptureDesktopAndSaveBmp",
+                     "BM_PeerXwdRoot", 0);
+        bench::Ratio(r, "capture, Delay Time 0 / maim -f bmp", "BM_CaptureDesktopUntilPainted",
+                     "BM_PeerMaimBmp", 0);
+        if (const double ms = r.Get("BM_AreaOverlayOnScreen");
+            r.Judged("overlay on the screen from F8", "BM_AreaOverlayOnScreen"))
             std::printf("GOAL  overlay on the screen from F8: %.2f ms (goal <= 30 ms at 4K)%s\n",
                         ms,
                         Screen->Width() < 3840 ? ""
                         : ms <= 30             ? " met"
                                                : " NOT MET");
-        if (const double ms = r.Get("BM_CaptureBeyondTheDefaultWaitPreviousHeld"); ms > 0)
+        if (const double ms = r.Get("BM_CaptureBeyondTheDefaultWaitPreviousHeld");
+            r.Judged("capture with the default Delay Time, previous window held",
+                     "BM_CaptureBeyondTheDefaultWaitPreviousHeld"))
             std::printf("GOAL  capture with the default Delay Time, previous window held: %.1f ms "
                         "beyond the 400 ms wait (no goal)\n",
                         ms);
-        if (auto it = r.counters.find("BM_CapturesWithWindowsOpen"); it != r.counters.end()) {
+        if (auto it = r.counters.find("BM_CapturesWithWindowsOpen");
+            r.Judged("captures 181-200 / 1-20 (windows open)", "BM_CapturesWithWindowsOpen") &&
+            it != r.counters.end()) {
             auto& c = it->second;
             const double ratio = c["last_x_first"];
             std::printf("RATIO captures 181-200 / 1-20 (windows open)  %8.2f ms / %8.2f ms = "
@@ -650,7 +674,9 @@ int main(int argc, char** argv)
                         double(c["last_ms"]), double(c["first_ms"]), ratio,
                         ratio <= 1.2 ? "met" : "NOT MET");
         }
-        if (auto it = r.counters.find("BM_MemoryAfterCloseAll"); it != r.counters.end()) {
+        if (auto it = r.counters.find("BM_MemoryAfterCloseAll");
+            r.Judged("memory after Close All", "BM_MemoryAfterCloseAll") &&
+            it != r.counters.end()) {
             auto& c = it->second;
             const double back = c["back_after_s"];
             std::printf("GOAL  memory after Close All: idle %.1f MB, window %.1f MB, left %.1f MB "
@@ -662,5 +688,5 @@ int main(int argc, char** argv)
         }
     }
     benchmark::Shutdown();
-    return 0;
+    return status;
 }

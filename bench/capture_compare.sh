@@ -4,7 +4,10 @@
 # Capture Area until the frozen screen is shown, against the whole-process times of
 # `maim -f bmp`, `scrot FILE.bmp` and `xwd -root`. The tools run in the same process as ours,
 # in randomly interleaved repetitions; the table gives medians, and the ratios are medians of
-# the ratios of each repetition's pair. Goal: capture+save <= 0.5x maim and <= 0.5x scrot.
+# the ratios of each repetition's pair. Goal: capture+save <= 0.5x maim and <= 0.5x scrot, at
+# Delay Time 0 as the tools have; capture+save at the default Delay Time (its 400 ms wait before
+# the grab, as F7 for a user) is shown beside it. A ratio whose side did not run is NOT MET and
+# the script fails.
 #   bench/capture_compare.sh BUILD_DIR [SIZE...]     (default: 1920x1080 3840x2160)
 set -uo pipefail
 
@@ -15,7 +18,8 @@ sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(1920x1080 3840x2160)
 bench=$build/bench/capture_bench
 [ -x "$bench" ] || { echo "build the capture_bench target first: $bench is missing" >&2; exit 1; }
-for tool in Xvfb openbox maim scrot xwd; do
+# The other tools are checked by the benchmark itself: a missing one is a ratio NOT MET.
+for tool in Xvfb openbox; do
   command -v "$tool" >/dev/null || { echo "$tool is not installed (scripts/setup-deps.sh)" >&2; exit 1; }
 done
 reps=${SNAP_BENCH_REPETITIONS:-9}
@@ -40,20 +44,31 @@ for size in "${sizes[@]}"; do
   stop_x
 done
 
-python3 - "$tmp" "${sizes[@]}" <<'PY'
-import json, os, statistics, sys
+python3 - "$tmp" "${sizes[@]}" <<'PY' || status=1
+import json, math, os, statistics, sys
 tmp, sizes = sys.argv[1], sys.argv[2:]
 cols = [("capture", "BM_CaptureDesktopUntilPainted"), ("+save", "BM_CaptureDesktopAndSaveBmp"),
+        ("+save@800", "BM_CaptureDesktopAndSaveBmpDefaultDelay"),
         ("overlay", "BM_AreaOverlayOnScreen"), ("maim", "BM_PeerMaimBmp"),
         ("scrot", "BM_PeerScrotBmp"), ("xwd", "BM_PeerXwdRoot")]
+pairs = [("save/maim", "BM_CaptureDesktopAndSaveBmp", "BM_PeerMaimBmp"),
+         ("@800/maim", "BM_CaptureDesktopAndSaveBmpDefaultDelay", "BM_PeerMaimBmp"),
+         ("save/scrot", "BM_CaptureDesktopAndSaveBmp", "BM_PeerScrotBmp"),
+         ("@800/scrot", "BM_CaptureDesktopAndSaveBmpDefaultDelay", "BM_PeerScrotBmp"),
+         ("cap/xwd", "BM_CaptureDesktopUntilPainted", "BM_PeerXwdRoot")]
 print()
 print("Medians in ms over interleaved repetitions; ratios: median of each repetition's pair.")
-print("%-10s" % "screen" + "".join("%9s" % c for c, _ in cols) +
-      "%11s%11s%10s" % ("save/maim", "save/scrot", "cap/xwd"))
+print("capture, +save: Delay Time 0, as the other tools; +save@800: the default Delay Time 800,")
+print("which waits 400 ms before the grab as F7 does for a user. NOT MET: a side did not run.")
+print("%-10s" % "screen" + "".join("%10s" % c for c, _ in cols) +
+      "".join("%11s" % c for c, _, _ in pairs))
+failed = False
 for size in sizes:
     path = os.path.join(tmp, size + ".json")
     if not os.path.exists(path):
-        print("%-10s (no result)" % size); continue
+        print("%-10s (no result) NOT MET" % size)
+        failed = True
+        continue
     runs = {}
     for b in json.load(open(path))["benchmarks"]:
         if b.get("run_type") != "iteration" or b.get("error_occurred"):
@@ -67,11 +82,17 @@ for size in sizes:
         ra, rb = runs.get(a, {}), runs.get(b, {})
         v = [ra[i] / rb[i] for i in ra if i in rb and rb[i] > 0]
         return statistics.median(v) if v else float("nan")
-    row = "%-10s" % size + "".join("%9.1f" % med(n) for _, n in cols)
-    row += "%11.2f%11.2f%10.2f" % (pair("BM_CaptureDesktopAndSaveBmp", "BM_PeerMaimBmp"),
-                                   pair("BM_CaptureDesktopAndSaveBmp", "BM_PeerScrotBmp"),
-                                   pair("BM_CaptureDesktopUntilPainted", "BM_PeerXwdRoot"))
+    def cell(v, width, digits, missing):
+        global failed
+        if math.isnan(v):
+            failed = True
+            return "%*s" % (width, missing)
+        return "%*.*f" % (width, digits, v)
+    row = "%-10s" % size + "".join(cell(med(n), 10, 1, "no run") for _, n in cols)
+    row += "".join(cell(pair(a, b), 11, 2, "NOT MET") for _, a, b in pairs)
     print(row)
-print("Goals: save/maim <= 0.50 and save/scrot <= 0.50; overlay <= 30 ms at 3840x2160.")
+print("Goals (Delay Time 0): save/maim <= 0.50 and save/scrot <= 0.50; overlay <= 30 ms at "
+      "3840x2160.")
+sys.exit(1 if failed else 0)
 PY
 exit $status

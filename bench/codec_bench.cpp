@@ -169,5 +169,5 @@ int main(int argc, char** argv)
     snap::bench::Ratio(reporter, "save / plain write", "BM_SaveCapture", "BM_PlainWrite", 0);
     snap::bench::Ratio(reporter, "open / read + copy", "BM_OpenBmp", "BM_ReadPlusOneCopy", 1.5);
     benchmark::Shutdown();
-    return 0;
+    return reporter.ExitCode();
 }

@@ -221,5 +221,5 @@ int main(int argc, char** argv)
     snap::bench::Ratio(reporter, "grab / memcpy into new image", "BM_GrabDesktopSharedMemory",
                        "BM_MemcpyIntoNewImage", 0);
     benchmark::Shutdown();
-    return 0;
+    return reporter.ExitCode();
 }

@@ -174,7 +174,7 @@ int main(int argc, char** argv)
     snap::bench::TRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double onScreen = reporter.Get("BM_OverlayOnScreen");
-    if (onScreen > 0)
+    if (reporter.Judged("overlay on the screen", "BM_OverlayOnScreen"))
         std::printf("GOAL  overlay on the screen at %dx%d: %.2f ms (goal <= 30 ms at 4K)%s\n",
                     snap::Screen->Width(), snap::Screen->Height(), onScreen,
                     snap::Screen->Width() < 3840 ? ""
@@ -182,5 +182,5 @@ int main(int argc, char** argv)
                                                  : " NOT MET");
     benchmark::Shutdown();
     reader.reset();
-    return 0;
+    return reporter.ExitCode();
 }

@@ -150,11 +150,13 @@ int main(int argc, char** argv)
     benchmark::Initialize(&n, rest.data());
     snap::bench::TRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (const double ms = reporter.Get("BM_StartUpUntilMainWindowPainted"); ms > 0)
+    if (const double ms = reporter.Get("BM_StartUpUntilMainWindowPainted");
+        reporter.Judged("start-up until the main window is painted and the splash gone",
+                        "BM_StartUpUntilMainWindowPainted"))
         std::printf("GOAL  start-up until the main window is painted and the splash gone: "
                     "%.0f ms (goal <= 2100 ms) %s\n",
                     ms, ms <= 2100 ? "met" : "NOT MET");
     benchmark::Shutdown();
     xcb_disconnect(conn);
-    return 0;
+    return reporter.ExitCode();
 }

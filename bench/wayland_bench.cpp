@@ -47,9 +47,11 @@ int main(int argc, char** argv)
     const auto grim = [&](const char* name, QStringList args) {
         QElapsedTimer clock;
         clock.start();
+        // A failed run has no time: its ratios then say so instead of showing a figure.
         if (QProcess::execute(QStringLiteral("grim"), args) != 0)
-            std::fprintf(stderr, "grim failed\n");
-        t[name].push_back(Ms(clock));
+            std::fprintf(stderr, "%s failed\n", name);
+        else
+            t[name].push_back(Ms(clock));
     };
     const auto capture = [&](bool save) {
         QElapsedTimer clock;
@@ -99,15 +101,27 @@ int main(int argc, char** argv)
     const double ppm = snap::bench::Median(t["grim -t ppm"]);
     const double png = snap::bench::Median(t["grim PNG"]);
     std::printf("screen %dx%d, %d rounds, medians in ms\n", size.width(), size.height(), rounds);
+    int status = 0;
+    const auto ratio = [&](double m, double base, const char* baseName) {
+        if (base > 0) {
+            std::printf("   %.2fx %s", m / base, baseName);
+            return;
+        }
+        std::printf("   %s did not run: NOT MET", baseName);
+        status = 1;
+    };
     for (const char* name :
          {"grim -t ppm", "grim PNG", "capture", "  portal round trip", "  read file",
           "  decode PNG", "  cut primary", "capture+save", "  save BMP"}) {
         const double m = snap::bench::Median(t[name]);
         if (name[0] == ' ')
             std::printf("  %-22s %8.1f\n", name, m);
-        else
-            std::printf("  %-22s %8.1f   %.2fx grim -t ppm   %.2fx grim PNG\n", name, m,
-                        ppm > 0 ? m / ppm : 0, png > 0 ? m / png : 0);
+        else {
+            std::printf("  %-22s %8.1f", name, m);
+            ratio(m, ppm, "grim -t ppm");
+            ratio(m, png, "grim PNG");
+            std::printf("\n");
+        }
     }
-    return 0;
+    return status;
 }

@@ -25,6 +25,7 @@ class ISelectionOverlays;
 class TAboutBox1;
 class TBitmap;
 class TCaptureController;
+class TCaptureOptionsDlg;
 class TComp;
 class TDocks;
 class TFileDialog;
@@ -49,6 +50,7 @@ struct TMainDialogs {
     QPointer<TComp> Comp;
     QPointer<TInfoDlg> InfoDlg;
     QPointer<TViewModifyDlg> ViewModifyDlg;
+    QPointer<TCaptureOptionsDlg> CaptureOptionsDlg;
     QPointer<THelpSystem> Help;
     QPrinter* Printer = nullptr;
 };
@@ -122,6 +124,7 @@ public:
     QAction* PasteItem = nullptr;
     QMenu* Preferences1 = nullptr;
     QAction* ShowConfig1 = nullptr;
+    QAction* CaptureOptions1 = nullptr;
     QAction* ToolBars1 = nullptr;
     QAction* Rulers1 = nullptr;
     QMenu* Image1 = nullptr;
@@ -220,13 +223,14 @@ private:
     void PrintSetup1Click();
     void FileExitItemClick(); // printing in MainPrint.cpp
     void Save(TMDIChild* child);
+    QPrinter& Printer();
+    std::unique_ptr<QPrinter> printer_; // the default printer, once a print command needs it
 
     // Edit menu (MainEdit.cpp; the configuration in MainConfig.cpp, ToolBars in MainToolBars.cpp).
     void CopyItemClick();
     void PasteItemClick();
     void ShowConfig1Click();
-    QPrinter& Printer();
-    std::unique_ptr<QPrinter> printer_; // the default printer, once a print command needs it
+    void CaptureOptions1Click(); // MainCaptureOptions.cpp
     void ToolBars1Click();
     void Rulers1Click();
 

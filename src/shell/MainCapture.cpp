@@ -3,7 +3,9 @@
 
 #include "shell/Main.h"
 
+#include "dialogs/CaptureOptions.h"
 #include "shell/MainCaptureHost.h"
+#include "toolkit/core/IniFiles.h"
 
 namespace snap {
 
@@ -13,7 +15,10 @@ void TMainForm::CreateCaptureController()
     overlays_ = MakeScreenOverlays(services_.Screen);
     capture_ = std::make_unique<TCaptureController>(
         services_, *captureHost_, *captureHost_, *captureHost_, *overlays_,
-        TCaptureState{DelayTime, ImageCount, FileDirectory, CurrentImageName});
+        TCaptureState{DelayTime, ImageCount, FileDirectory, CurrentImageName, [this] {
+                          // Read as each capture starts: what Capture Options stored last.
+                          return TCaptureOptions::Load(TIniFile(SettingsFile())).CaptureOn;
+                      }});
 }
 
 void TMainForm::Capture(TCaptureKind kind)

@@ -2,6 +2,7 @@
 
 #include "capture/IDlgUt.h"
 #include "dialogs/About.h"
+#include "dialogs/CaptureOptions.h"
 #include "dialogs/CompDlg.h"
 #include "dialogs/Showcfg.h"
 #include "dialogs/Splash.h"
@@ -22,6 +23,7 @@ namespace snap {
 
 TProgram::~TProgram()
 {
+    CaptureOptions.reset();
     ViewModify.reset();
     Info.reset();
     Comp.reset();
@@ -77,6 +79,11 @@ std::unique_ptr<TProgram> StartProgram(TPlatformServices services)
         program->ViewModify = std::make_unique<TViewModifyDlg>();
         program->Main->Dialogs.ViewModifyDlg = program->ViewModify.get();
         program->Created.append(QStringLiteral("ViewModifyDlg"));
+    });
+    Application->Guard([&] {
+        program->CaptureOptions = std::make_unique<TCaptureOptionsDlg>();
+        program->Main->Dialogs.CaptureOptionsDlg = program->CaptureOptions.get();
+        program->Created.append(QStringLiteral("CaptureOptionsDlg"));
     });
 
     program->Splash->HideForGood();

@@ -10,6 +10,7 @@ class QApplication;
 namespace snap {
 
 class TAboutBox1;
+class TCaptureOptionsDlg;
 class TComp;
 class TInfoDlg;
 class TSplashForm;
@@ -27,6 +28,7 @@ struct TProgram {
     std::unique_ptr<TComp> Comp;
     std::unique_ptr<TInfoDlg> Info;
     std::unique_ptr<TViewModifyDlg> ViewModify;
+    std::unique_ptr<TCaptureOptionsDlg> CaptureOptions;
     // The start-up forms in the order they were created, for the record.
     QStringList Created;
     ~TProgram();

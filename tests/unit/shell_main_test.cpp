@@ -43,6 +43,8 @@ const ItemRow kItems[] = {
     {"PasteItem", "Paste &New", "", "Paste from clipboard to create new image",
      "Paste from clipboard to create new image"},
     {"ShowConfig1", "&Configuration", "", "Configuration", "Set program defaults"},
+    {"CaptureOptions1", "Capture &Options", "", "Capture options",
+     "Choose the monitors the captures cover"},
     {"ToolBars1", "ToolBars", "", "", ""},
     {"Desktop1", "Capture &Desktop", "F7", "Capture desktop screen", "Capture desktop screen"},
     {"Area1", "Capture &Area", "F8", "Capture a selected area of the screen",
@@ -99,7 +101,7 @@ TEST_F(MainFormTest, MenusHoldEveryItemInOrderWithCaptionsShortcutsAndHints)
     EXPECT_EQ(Captions(form->Menu("EditMnu1")),
               QStringList({"&Copy", "Paste &New", "-", "&Preferences"}));
     EXPECT_EQ(Captions(form->Menu("Preferences1")),
-              QStringList({"&Configuration", "ToolBars", "Rulers"}));
+              QStringList({"&Configuration", "Capture &Options", "ToolBars", "Rulers"}));
     EXPECT_EQ(Captions(form->Menu("Window1")),
               QStringList({"&Cascade", "Tile &Horzontally", "Tile &Vertically", "&Arrange Icons",
                            "&Minimize All", "&Next", "&Previous"}));

@@ -78,7 +78,7 @@ TEST_F(StartupTest, FormsComeInOrderWithTheSplashUpDuringTheMainWindowsCreation)
 {
     program = StartProgram(fakes.services);
     EXPECT_EQ(program->Created, QStringList({"SplashForm", "MainForm", "AboutBox1", "Comp",
-                                             "InfoDlg", "ViewModifyDlg"}));
+                                             "InfoDlg", "ViewModifyDlg", "CaptureOptionsDlg"}));
     EXPECT_TRUE(clock->splashSeen);
     EXPECT_FALSE(clock->aboutDuringWait);
     TSplashForm* SplashForm = program->Splash.get();
