@@ -2,12 +2,7 @@
 
 namespace snap {
 
-TPaletteInfoDlg256::TPaletteInfoDlg256(QWidget* parent)
-    : TPaletteInfoDlg(QStringLiteral("PaletteInfoDlg256"),
-                      QStringLiteral("Palette Information ( 256 colors )"), 90, Lines(), parent)
-{}
-
-QStringList TPaletteInfoDlg256::Lines()
+QStringList PaletteInfo256Lines()
 {
     return {
         QStringLiteral("This application supports both shared and exclusive color palettes."),

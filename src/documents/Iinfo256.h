@@ -1,16 +1,14 @@
 #pragma once
 
-#include "documents/Iinfo16.h"
+#include <QStringList>
 
 namespace snap {
 
-class TPaletteInfoDlg256 : public TPaletteInfoDlg {
-    Q_OBJECT
-public:
-    explicit TPaletteInfoDlg256(QWidget* parent = nullptr);
-    // The memo's lines, for a notice given without a window.
-    static QStringList Lines();
-    static QString Text() { return Lines().join(QLatin1Char('\n')); }
-};
+// The 256-colour notice, line by line (see Iinfo16.h).
+QStringList PaletteInfo256Lines();
+inline QString PaletteInfo256Text()
+{
+    return PaletteInfo256Lines().join(QLatin1Char('\n'));
+}
 
 } // namespace snap

@@ -7,8 +7,6 @@
 #include "toolkit/help/HelpContext.h"
 
 #include "dialogs/ProgramOptions.h"
-#include "documents/Iinfo16.h"
-#include "documents/Iinfo256.h"
 #include "resources/Glyphs.h"
 #include "toolkit/components/SysHot.h"
 #include "toolkit/core/Exceptions.h"
@@ -113,7 +111,9 @@ QString TMainForm::SettingsFile() const
 
 QSize TMainForm::StartSize() const
 {
-    const int h = Screen->Height();
+    // Windows are sized in logical pixels: at any scale the window takes the share of the screen
+    // it takes at 96 dpi.
+    const int h = Screen->Geometry().height();
     return {720, h - h / 3};
 }
 
