@@ -102,6 +102,12 @@ TMainForm::~TMainForm()
 {
     SaveToolBarPositions();
     FormDestroy();
+    // ~QWidget hides a shown window and deletes the client area after this object's members are
+    // gone, and the client area still announces the activation it loses then.
+    if (ClientArea)
+        disconnect(ClientArea, nullptr, this, nullptr);
+    if (Screen)
+        disconnect(Screen, nullptr, this, nullptr);
 }
 
 QString TMainForm::SettingsFile() const
