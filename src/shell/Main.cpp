@@ -117,9 +117,7 @@ QString TMainForm::SettingsFile() const
 
 QSize TMainForm::StartSize() const
 {
-    // Windows are sized in logical pixels: at any scale the window takes the share of the screen
-    // it takes at 96 dpi.
-    const int h = Screen->Geometry().height();
+    const int h = Screen->Height();
     return {720, h - h / 3};
 }
 
@@ -192,6 +190,7 @@ void TMainForm::FormActivate()
         activatedOnce_ = true;
         OpenDialog1->InitialDir = FileDirectory;
     }
+    ResumeClose();
 }
 
 void TMainForm::FormClose(bool& allowed)

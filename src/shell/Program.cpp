@@ -114,7 +114,7 @@ int RunProgram(int argc, char** argv)
     // program that never paints.
     const int bits = services.Display ? services.Display->BitsPerPixel() : 32;
     if (bits <= 8) {
-        const QString notice = bits <= 4 ? TPaletteInfoDlg16::Text() : TPaletteInfoDlg256::Text();
+        const QString notice = bits <= 4 ? PaletteInfo16Text() : PaletteInfo256Text();
         std::fprintf(stderr,
                      "%s\n\nThis display runs at %d bits per pixel, which is not "
                      "supported: set the display to 16 bits per pixel or more.\n",

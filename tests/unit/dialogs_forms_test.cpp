@@ -1,5 +1,6 @@
-// The passive forms: splash, components dialog, information dialog and palette notices, and
-// what every dialog shares (centred on the screen, fields named for assistive technologies).
+// The passive forms: splash, components dialog and information dialog, the palette notices'
+// texts, and what every dialog shares (centred on the screen, fields named for assistive
+// technologies).
 
 #include "capture/IDlgUt.h"
 #include "dialogs/About.h"
@@ -33,7 +34,7 @@ bool ShowActive(QWidget* w)
     return QTest::qWaitForWindowActive(w);
 }
 
-TEST(PaletteNoticeTest, CaptionsContextsAndMemoLines)
+TEST(PaletteNoticeTest, TheNoticesLineByLine)
 {
     const QStringList lines16 = {
         "This application supports black and white and color images ranging ",
@@ -59,38 +60,10 @@ TEST(PaletteNoticeTest, CaptionsContextsAndMemoLines)
         "However, by doing so, any other image being displayed would ",
         "become distorted or fuzzy.",
     };
-    TPaletteInfoDlg16 notice16;
-    TPaletteInfoDlg256 notice256;
-    const struct {
-        TPaletteInfoDlg* dialog;
-        const char* caption;
-        int context;
-        QStringList lines;
-        QString text;
-    } cases[] = {
-        {&notice16, "Palette Information ( 16 colors )", 80, lines16, TPaletteInfoDlg16::Text()},
-        {&notice256, "Palette Information ( 256 colors )", 90, lines256,
-         TPaletteInfoDlg256::Text()},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.caption);
-        EXPECT_EQ(c.dialog->windowTitle(), c.caption);
-        EXPECT_EQ(snap::HelpContextOf(c.dialog), c.context);
-        EXPECT_EQ(c.dialog->Memo1->toPlainText().split('\n'), c.lines);
-        EXPECT_EQ(c.text, c.lines.join('\n'));
-        EXPECT_TRUE(c.dialog->Memo1->isReadOnly());
-        EXPECT_EQ(c.dialog->Memo1->palette().color(QPalette::Base), QColor(0, 0, 128));
-        EXPECT_EQ(c.dialog->Memo1->palette().color(QPalette::Text), QColor(Qt::white));
-        EXPECT_EQ(c.dialog->Memo1->font().pixelSize(), 12);
-
-        EXPECT_EQ(c.dialog->OKBtn->text(), "&OK");
-        EXPECT_TRUE(c.dialog->OKBtn->isDefault());
-        ASSERT_TRUE(ShowActive(c.dialog));
-        EXPECT_EQ(QApplication::focusWidget(), c.dialog->OKBtn);
-        QTest::keyClick(c.dialog->OKBtn, Qt::Key_Return);
-        EXPECT_FALSE(c.dialog->isVisible());
-        EXPECT_EQ(c.dialog->result(), QDialog::Accepted);
-    }
+    EXPECT_EQ(PaletteInfo16Lines(), lines16);
+    EXPECT_EQ(PaletteInfo16Text(), lines16.join('\n'));
+    EXPECT_EQ(PaletteInfo256Lines(), lines256);
+    EXPECT_EQ(PaletteInfo256Text(), lines256.join('\n'));
 }
 
 TEST(InfoDialogTest, FieldsAreReadOnlyLowerCaseAndOkComesFirst)
@@ -211,8 +184,6 @@ TEST(DialogStyleTest, CentredAndEveryControlHasAnAccessibleName)
     dialogs.emplace_back(new TAboutBox1(std::make_shared<snap::TFakeSystemInfo>()));
     dialogs.emplace_back(new TComp);
     dialogs.emplace_back(new TInfoDlg);
-    dialogs.emplace_back(new TPaletteInfoDlg16);
-    dialogs.emplace_back(new TPaletteInfoDlg256);
     dialogs.emplace_back(new TSplashForm);
     const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
     for (const auto& dialog : dialogs) {

@@ -7,8 +7,6 @@
 #include "dialogs/About.h"
 #include "dialogs/CompDlg.h"
 #include "dialogs/Splash.h"
-#include "documents/Iinfo16.h"
-#include "documents/Iinfo256.h"
 #include "shell/Program.h"
 #include "toolkit/help/HelpViewer.h"
 
@@ -103,37 +101,6 @@ TEST_F(StartupTest, HiddenSplashLeavesNoWindowBehind)
         EXPECT_NE(w, program->Splash->windowHandle()) << "the splash still has a window";
     EXPECT_EQ(program->Splash->windowHandle(), nullptr);
 }
-
-class PaletteNotice : public StartupTest, public ::testing::WithParamInterface<int> {};
-
-TEST_P(PaletteNotice, ComesUpModallyBeforeTheOtherFormsExist)
-{
-    fakes.display->bits = GetParam();
-    QString caption;
-    bool aboutExisted = true;
-    bool splashUp = false;
-    // Closes the notice once it is up, noting what stood at that moment.
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        if (auto* notice = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-            caption = notice->windowTitle();
-            aboutExisted = Form("AboutBox1") != nullptr;
-            QWidget* SplashForm = Form("SplashForm");
-            splashUp = SplashForm && SplashForm->isVisible();
-            notice->accept();
-        }
-    });
-    closer.start(5);
-    program = StartProgram(fakes.services);
-    const bool sixteen = GetParam() == 4;
-    EXPECT_EQ(caption,
-              sixteen ? "Palette Information ( 16 colors )" : "Palette Information ( 256 colors )");
-    EXPECT_FALSE(aboutExisted);
-    EXPECT_TRUE(splashUp);
-    EXPECT_EQ(program->Created.size(), 6);
-}
-
-INSTANTIATE_TEST_SUITE_P(Depths, PaletteNotice, ::testing::Values(4, 8));
 
 TEST_F(StartupTest, NoNoticeAtOtherDepths)
 {

@@ -15,6 +15,6 @@ TEST(EightBitDisplay, TheProgramExplainsAndExits)
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 2);
     const QString err = QString::fromLocal8Bit(program.readAllStandardError());
-    EXPECT_TRUE(err.contains(snap::TPaletteInfoDlg256::Text())) << err.toStdString();
+    EXPECT_TRUE(err.contains(snap::PaletteInfo256Text())) << err.toStdString();
     EXPECT_TRUE(err.contains("8 bits per pixel, which is not supported")) << err.toStdString();
 }
