@@ -162,15 +162,8 @@ void TMainForm::FormCreate()
 
     resize(StartSize());
 
-    const int bits = services_.Display ? services_.Display->BitsPerPixel() : 32;
-    if (bits == 4) {
-        TPaletteInfoDlg16 notice;
-        notice.exec();
-    } else if (bits == 8) {
-        TPaletteInfoDlg256 notice;
-        notice.exec();
-    }
-
+    // No palette notice here: the program block refuses a display of 256 colours or fewer
+    // before a window is made, since Qt cannot paint on one.
     Application->OnHint = [this] { DisplayHint(); };
     Screen->OnActiveFormChange = [this] { UpdateMenuItems(); };
     ImageCount = 0;
@@ -190,7 +183,6 @@ void TMainForm::FormActivate()
         activatedOnce_ = true;
         OpenDialog1->InitialDir = FileDirectory;
     }
-    ResumeClose();
 }
 
 void TMainForm::FormClose(bool& allowed)
