@@ -92,15 +92,30 @@ std::unique_ptr<TProgram> StartProgram(TPlatformServices services)
 
 int RunProgram(int argc, char** argv)
 {
-    // Without any display Qt would abort; say what is missing and end with a status instead.
+    // Without any display, or without the Qt platform asked for, Qt would abort; say what is
+    // missing and end with a status instead.
     const TDisplayEnvironment display = TDisplayEnvironment::FromProcess(argc, argv);
-    const QString missing = MissingDisplay(display);
+    const QStringList platforms = InstalledQtPlatforms(display);
+    QString missing = MissingPlatform(display, platforms);
+    if (missing.isEmpty())
+        missing = MissingDisplay(display, platforms);
     if (!missing.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(missing));
         return 1;
     }
     ChooseQtPlatform(display);
+    TPlatformFailureExit platformFailure;
     QApplication app(argc, argv);
+    platformFailure.Release();
+    // A platform may start and still find no screen (a frame buffer that cannot be opened);
+    // Qt would abort at the first window.
+    if (!QGuiApplication::primaryScreen()) {
+        std::fprintf(stderr,
+                     "Snapholme32 Lite cannot start: the Qt platform \"%s\" finds no screen to "
+                     "show its windows on.\n",
+                     qPrintable(QGuiApplication::platformName()));
+        return 1;
+    }
     QApplication::setApplicationName(QStringLiteral("Snapholme"));
     // Names the desktop entry, so a Wayland compositor and the taskbar find the program's icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.quorvellan.snapholme32"));

@@ -28,33 +28,55 @@ void PrintTo(const TNoDisplayCase& row, std::ostream* os)
     *os << row.name;
 }
 
-class NoDisplayTest : public ::testing::TestWithParam<TNoDisplayCase> {};
+// The built program, started with no display variables but those given and args, run to its
+// end.
+struct TRun {
+    bool finished = false;
+    QProcess::ExitStatus status = QProcess::CrashExit;
+    int code = 0;
+    QString err;
+};
 
-TEST_P(NoDisplayTest, TheProgramSaysWhatItNeedsAndExits)
+TRun RunWithout(const QStringList& set, const QStringList& args = {})
 {
     QTemporaryDir runtime;
-    ASSERT_TRUE(runtime.isValid());
+    if (!runtime.isValid())
+        return {};
     // Not a socket: a Wayland display name that leads nowhere.
     QFile notASocket(runtime.path() + "/wayland-7");
-    ASSERT_TRUE(notASocket.open(QIODevice::WriteOnly));
+    if (!notASocket.open(QIODevice::WriteOnly))
+        return {};
     notASocket.close();
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"})
         env.remove(name);
     env.insert("XDG_RUNTIME_DIR", runtime.path());
-    for (const QString& pair : GetParam().set)
+    for (const QString& pair : set)
         env.insert(pair.section('=', 0, 0), pair.section('=', 1));
 
     QProcess program;
     program.setProcessEnvironment(env);
-    program.start(QStringLiteral(SNAP_BINARY_DIR "/src/snapholme32"), {});
-    ASSERT_TRUE(program.waitForStarted(10000));
-    ASSERT_TRUE(program.waitForFinished(20000)) << "the program kept running";
-    const QString err = QString::fromLocal8Bit(program.readAllStandardError());
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit)
-        << "ended by a signal: " << err.toStdString();
-    EXPECT_NE(program.exitCode(), 0);
+    program.start(QStringLiteral(SNAP_BINARY_DIR "/src/snapholme32"), args);
+    TRun run;
+    run.finished = program.waitForStarted(10000) && program.waitForFinished(20000);
+    if (!run.finished)
+        program.kill();
+    run.status = program.exitStatus();
+    run.code = program.exitCode();
+    run.err = QString::fromLocal8Bit(program.readAllStandardError());
+    return run;
+}
+
+class NoDisplayTest : public ::testing::TestWithParam<TNoDisplayCase> {};
+
+TEST_P(NoDisplayTest, TheProgramSaysWhatItNeedsAndExits)
+{
+    const TRun run = RunWithout(GetParam().set);
+    ASSERT_TRUE(run.finished) << "the program kept running";
+    const QString& err = run.err;
+    EXPECT_EQ(run.status, QProcess::NormalExit) << "ended by a signal: " << err.toStdString();
+    EXPECT_NE(run.code, 0);
     EXPECT_TRUE(err.startsWith("Snapholme32 Lite cannot start: it needs ")) << err.toStdString();
     EXPECT_TRUE(err.contains(GetParam().finding)) << err.toStdString();
     // Nothing of Qt's platform loading ran.
@@ -77,8 +99,84 @@ INSTANTIATE_TEST_SUITE_P(
         TNoDisplayCase{"WaylandAskedFor",
                        {"QT_QPA_PLATFORM=wayland"},
                        "a Wayland display (the Qt platform \"wayland\" is asked for) to show its "
-                       "windows on, and finds none: WAYLAND_DISPLAY is not set."}),
+                       "windows on, and finds none: WAYLAND_DISPLAY is not set."},
+        TNoDisplayCase{"PlatformNotInstalled",
+                       {"QT_QPA_PLATFORM=nonesuch"},
+                       "a Qt platform to show its windows on, and the one asked for, "
+                       "\"nonesuch\" (QT_QPA_PLATFORM or -platform), is not installed. "
+                       "Installed: "},
+        TNoDisplayCase{"PlatformNotInstalledThenX11",
+                       {"QT_QPA_PLATFORM=NoneSuch;xcb"},
+                       "an X11 display (the Qt platform \"NoneSuch;xcb\" is asked for) to show "
+                       "its windows on, and finds none: DISPLAY is not set."}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// A platform that is not there, asked for on the command line; one that is there but finds no
+// screen: the program's own message and status, not Qt's abort.
+TEST(PlatformTest, APlatformThatCannotBeOpenedEndsWithTheProgramsOwnMessage)
+{
+    TRun run = RunWithout({}, {"-platform", "nonesuch"});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.status, QProcess::NormalExit) << run.err.toStdString();
+    EXPECT_EQ(run.code, 1);
+    EXPECT_TRUE(run.err.startsWith("Snapholme32 Lite cannot start: it needs a Qt platform"))
+        << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("offscreen")) << "the installed ones are named";
+
+    run = RunWithout({"QT_QPA_PLATFORM=linuxfb:fb=/nonexistent"});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.status, QProcess::NormalExit) << run.err.toStdString();
+    EXPECT_EQ(run.code, 1);
+    EXPECT_TRUE(run.err.contains("Snapholme32 Lite cannot start: the Qt platform \"linuxfb\" "
+                                 "finds no screen to show its windows on."))
+        << run.err.toStdString();
+}
+
+// Qt's fatal error while the application is made (a platform that is there but will not
+// start) ends the program with its message and status 1, not with an abort.
+TEST(PlatformTest, QtsFatalErrorWhileStartingIsTheProgramsOwnExit)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            TPlatformFailureExit exit;
+            qFatal("Could not find DRM device!");
+        },
+        ::testing::ExitedWithCode(1),
+        "Snapholme32 Lite cannot start: no Qt platform could be opened to show its windows "
+        "on.\nQt says: Could not find DRM device!");
+    // Once released, Qt's own handling is back.
+    EXPECT_DEATH(
+        {
+            TPlatformFailureExit exit;
+            exit.Release();
+            qFatal("later");
+        },
+        "later");
+}
+
+TEST(DisplayProbe, PlatformsNotInstalledArePassedOverAndNamed)
+{
+    const QStringList installed{"offscreen", "xcb", "wayland"};
+    TDisplayEnvironment env;
+    for (const char* platform : {"", "xcb", "XCB", "nonesuch;offscreen", "xcb:nograb"}) {
+        env.QtPlatform = platform;
+        EXPECT_TRUE(MissingPlatform(env, installed).isEmpty()) << platform;
+    }
+    env.QtPlatform = "nonesuch;other";
+    const QString missing = MissingPlatform(env, installed);
+    EXPECT_TRUE(missing.contains("\"nonesuch;other\"")) << missing.toStdString();
+    EXPECT_TRUE(missing.contains("Installed: offscreen, wayland, xcb.")) << missing.toStdString();
+    // Where nothing could be found, Qt is left to try.
+    EXPECT_TRUE(MissingPlatform(env, {}).isEmpty());
+    // Not a platform that needs no display just because it is unknown.
+    env.QtPlatform = "nonesuch;xcb";
+    EXPECT_FALSE(MissingDisplay(env, installed).isEmpty());
+
+    // The machine's own: the one the tests run on is among them.
+    EXPECT_TRUE(InstalledQtPlatforms(TDisplayEnvironment::FromProcess(0, nullptr))
+                    .contains(SNAP_TEST_PLATFORM_NAME));
+}
 
 // A Unix socket that listens, as a compositor's does.
 class TListeningSocket {

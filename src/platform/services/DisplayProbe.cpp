@@ -2,6 +2,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLibrary>
+#include <QLibraryInfo>
+#include <QPluginLoader>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -67,7 +75,100 @@ TDisplayEnvironment TDisplayEnvironment::FromProcess(int argc, char** argv)
         env.X11Display = qEnvironmentVariable("DISPLAY");
     env.WaylandDisplay = qEnvironmentVariable("WAYLAND_DISPLAY");
     env.RuntimeDir = qEnvironmentVariable("XDG_RUNTIME_DIR");
+
+    QString direct = Option(argc, argv, "platformpluginpath");
+    if (direct.isEmpty())
+        direct = qEnvironmentVariable("QT_QPA_PLATFORM_PLUGIN_PATH");
+    if (!direct.isEmpty())
+        env.PlatformPluginFolders << direct;
+    QStringList roots =
+        qEnvironmentVariable("QT_PLUGIN_PATH").split(QDir::listSeparator(), Qt::SkipEmptyParts);
+    roots << QLibraryInfo::path(QLibraryInfo::PluginsPath)
+          << QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+    for (const QString& root : roots)
+        env.PlatformPluginFolders << root + QStringLiteral("/platforms");
     return env;
+}
+
+QStringList InstalledQtPlatforms(const TDisplayEnvironment& env)
+{
+    QStringList keys;
+    for (const QString& folder : env.PlatformPluginFolders) {
+        const QDir dir(folder);
+        for (const QString& file : dir.entryList(QDir::Files)) {
+            if (!QLibrary::isLibrary(file))
+                continue;
+            const QJsonObject meta = QPluginLoader(dir.filePath(file)).metaData();
+            const QJsonArray found = meta.value(QLatin1String("MetaData"))
+                                         .toObject()
+                                         .value(QLatin1String("Keys"))
+                                         .toArray();
+            for (const QJsonValue& key : found)
+                if (!key.toString().isEmpty() && !keys.contains(key.toString()))
+                    keys << key.toString();
+        }
+    }
+    return keys;
+}
+
+QString MissingPlatform(const TDisplayEnvironment& env, const QStringList& installed)
+{
+    const QStringList forced = env.QtPlatform.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    if (forced.isEmpty() || installed.isEmpty())
+        return {};
+    // Qt takes the names in any letter case, and options after a colon.
+    for (const QString& platform : forced) {
+        if (installed.contains(platform.section(QLatin1Char(':'), 0, 0).trimmed(),
+                               Qt::CaseInsensitive))
+            return {};
+    }
+    QStringList sorted = installed;
+    sorted.sort();
+    return QStringLiteral("Snapholme32 Lite cannot start: it needs a Qt platform to show its "
+                          "windows on, and the one asked for, \"%1\" (QT_QPA_PLATFORM or "
+                          "-platform), is not installed. Installed: %2.\n"
+                          "Leave QT_QPA_PLATFORM unset to use the desktop's display, or set it "
+                          "to one of those.")
+        .arg(env.QtPlatform, sorted.join(QStringLiteral(", ")));
+}
+
+namespace {
+
+QtMessageHandler previousHandler = nullptr;
+
+void ExitOnFatal(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type != QtFatalMsg) {
+        if (previousHandler)
+            previousHandler(type, context, message);
+        else
+            std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+        return;
+    }
+    std::fprintf(stderr,
+                 "Snapholme32 Lite cannot start: no Qt platform could be opened to show its "
+                 "windows on.\nQt says: %s\n",
+                 qPrintable(message));
+    std::fflush(stderr);
+    // Qt would abort next, with a core dump: nothing of the program has run yet to save.
+    std::_Exit(1);
+}
+
+} // namespace
+
+TPlatformFailureExit::TPlatformFailureExit()
+{
+    previousHandler = qInstallMessageHandler(&ExitOnFatal);
+    installed_ = true;
+}
+
+void TPlatformFailureExit::Release()
+{
+    if (!installed_)
+        return;
+    qInstallMessageHandler(previousHandler);
+    previousHandler = nullptr;
+    installed_ = false;
 }
 
 bool X11DisplayAnswers(const QString& display)
@@ -105,13 +206,18 @@ bool WaylandSocketListens(const QString& name, const QString& runtimeDir)
     return ok;
 }
 
-QString MissingDisplay(const TDisplayEnvironment& env)
+QString MissingDisplay(const TDisplayEnvironment& env, const QStringList& installed)
 {
-    // Qt tries the platforms of a forced list in turn: one that can start is enough.
+    // Qt tries the platforms of a forced list in turn: one that can start is enough. One that
+    // is not installed is passed over, as Qt does.
     const QStringList forced = env.QtPlatform.split(QLatin1Char(';'), Qt::SkipEmptyParts);
     bool tryX11 = forced.isEmpty();
     bool tryWayland = forced.isEmpty();
     for (const QString& platform : forced) {
+        if (!installed.isEmpty() &&
+            !installed.contains(platform.section(QLatin1Char(':'), 0, 0).trimmed(),
+                                Qt::CaseInsensitive))
+            continue;
         switch (NeedsOf(platform)) {
         case TNeeds::Nothing:
             return {};
@@ -123,6 +229,8 @@ QString MissingDisplay(const TDisplayEnvironment& env)
             break;
         }
     }
+    if (!tryX11 && !tryWayland)
+        return {}; // none of them is installed: MissingPlatform's to say
     if (tryX11 && X11DisplayAnswers(env.X11Display))
         return {};
     if (tryWayland && WaylandSocketListens(env.WaylandDisplay, env.RuntimeDir))

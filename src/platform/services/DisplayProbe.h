@@ -15,7 +15,35 @@ struct TDisplayEnvironment {
     QString X11Display;     // -display argument, else DISPLAY
     QString WaylandDisplay; // WAYLAND_DISPLAY: a socket name in XDG_RUNTIME_DIR or a path
     QString RuntimeDir;     // XDG_RUNTIME_DIR
+    // Where Qt looks for its platform plugins: -platformpluginpath, else
+    // QT_QPA_PLATFORM_PLUGIN_PATH, first; then the "platforms" folders of QT_PLUGIN_PATH, of
+    // Qt's own plugin folder and of the program's folder.
+    QStringList PlatformPluginFolders;
     static TDisplayEnvironment FromProcess(int argc, char** argv);
+};
+
+// The names of the Qt platforms installed in env's plugin folders, read from each plugin's
+// metadata without loading it.
+QStringList InstalledQtPlatforms(const TDisplayEnvironment& env);
+
+// Empty unless a Qt platform is forced and none of the forced ones is installed (Qt would
+// abort); then the message for standard error, naming the installed ones. An empty list of
+// installed platforms means they could not be found, and Qt is left to try.
+QString MissingPlatform(const TDisplayEnvironment& env, const QStringList& installed);
+
+// While it lives, a fatal error of Qt (a platform that is there but will not start, say) ends
+// the program with its own message and a failure status instead of Qt's abort. Meant for the
+// making of the application object only.
+class TPlatformFailureExit {
+public:
+    TPlatformFailureExit();
+    ~TPlatformFailureExit() { Release(); }
+    TPlatformFailureExit(const TPlatformFailureExit&) = delete;
+    TPlatformFailureExit& operator=(const TPlatformFailureExit&) = delete;
+    void Release();
+
+private:
+    bool installed_ = false;
 };
 
 // True when an X server accepts a connection on display (a DISPLAY value).
@@ -26,6 +54,7 @@ bool WaylandSocketListens(const QString& name, const QString& runtimeDir);
 // Empty when a Qt platform can start here: an X display or a Wayland socket answers, or a Qt
 // platform that needs no display server (offscreen, minimal, ...) is forced. Otherwise the
 // message for standard error, naming what the program needs and what it found.
-QString MissingDisplay(const TDisplayEnvironment& env);
+// Forced platforms that installed does not name are passed over (an empty list: all count).
+QString MissingDisplay(const TDisplayEnvironment& env, const QStringList& installed = {});
 
 } // namespace snap
