@@ -1,5 +1,6 @@
 #include "capture/IDlgUt.h"
 #include "toolkit/forms/Centre.h"
+#include "toolkit/forms/Fonts.h"
 
 #include "toolkit/help/HelpContext.h"
 
@@ -19,9 +20,7 @@ TInfoEdit::TInfoEdit(QWidget* parent) : QLineEdit(parent)
 {
     setReadOnly(true);
     setCursor(Qt::ArrowCursor);
-    QFont arial(QStringLiteral("Arial"));
-    arial.setPixelSize(13);
-    setFont(arial);
+    setFont(ArialPx(13));
     QPalette colours = palette();
     colours.setColor(QPalette::Base, QColor(0x00, 0x00, 0x80));
     colours.setColor(QPalette::Text, Qt::white);

@@ -1,5 +1,6 @@
 #include "dialogs/About.h"
 #include "toolkit/forms/Centre.h"
+#include "toolkit/forms/Fonts.h"
 
 #include "toolkit/help/HelpContext.h"
 
@@ -19,14 +20,6 @@
 namespace snap {
 
 namespace {
-
-QFont ArialPx(int pixels, bool bold = false)
-{
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
 
 // Rounded quotient, as a number format rounds a figure to a whole number.
 std::uint64_t RoundedDiv(std::uint64_t value, std::uint64_t divisor)

@@ -1,5 +1,6 @@
 #include "dialogs/CompDlg.h"
 #include "toolkit/forms/Centre.h"
+#include "toolkit/forms/Fonts.h"
 
 #include "toolkit/help/HelpContext.h"
 
@@ -85,9 +86,7 @@ TComp::TComp(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("Comp"));
     setWindowTitle(QStringLiteral("Components/Acknowledgements/Disclaimer"));
     snap::SetHelpContext(this, 60);
-    QFont arial(QStringLiteral("Arial"));
-    arial.setPixelSize(13);
-    setFont(arial);
+    setFont(ArialPx(13));
 
     auto* bevel = new QFrame(this);
     bevel->setObjectName(QStringLiteral("Bevel1"));
@@ -96,9 +95,7 @@ TComp::TComp(QWidget* parent) : QDialog(parent)
     Memo1 = new QPlainTextEdit(bevel);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setAccessibleName(QStringLiteral("Components, acknowledgements and disclaimer"));
-    QFont memoFont = arial;
-    memoFont.setBold(true);
-    Memo1->setFont(memoFont);
+    Memo1->setFont(ArialPx(13, true));
     QPalette palette = Memo1->palette();
     palette.setColor(QPalette::Base, Qt::white);
     palette.setColor(QPalette::Text, Qt::black);

@@ -8,6 +8,7 @@
 #include "toolkit/core/SafeMath.h"
 #include "toolkit/core/SysUtils.h"
 #include "toolkit/forms/Dialogs.h"
+#include "toolkit/forms/Fonts.h"
 #include "toolkit/forms/Forms.h"
 
 #include <QAbstractButton>
@@ -30,13 +31,6 @@ namespace snap {
 std::function<int(TViewModifyDlg&)> TViewModifyDlg::ModalSeam;
 
 namespace {
-
-QFont Arial13()
-{
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(13);
-    return font;
-}
 
 QLineEdit* NavyField(QWidget* parent, const char* name)
 {
@@ -81,7 +75,7 @@ TViewModifyDlg::TViewModifyDlg(QWidget* parent) : QDialog(parent)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint |
                    Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setModal(true);
-    setFont(Arial13());
+    setFont(ArialPx(13));
 
     auto* bevel = new QFrame(this);
     bevel->setObjectName(QStringLiteral("Bevel1"));

@@ -1,5 +1,6 @@
 #include "dialogs/Splash.h"
 
+#include "toolkit/forms/Fonts.h"
 #include "toolkit/help/HelpContext.h"
 
 #include <QCoreApplication>
@@ -13,14 +14,6 @@
 namespace snap {
 
 namespace {
-
-QFont ArialPx(int pixels, bool bold = false)
-{
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
 
 // Paints the picture stretched over its area. A disabled label would grey it out.
 class TPicture : public QWidget {

@@ -3,6 +3,7 @@
 
 #include "toolkit/core/PathParts.h"
 #include "toolkit/forms/Dialogs.h"
+#include "toolkit/forms/Fonts.h"
 #include "toolkit/forms/Forms.h"
 #include "toolkit/forms/Image.h"
 
@@ -46,9 +47,7 @@ TMDIChild::TMDIChild(IChildHost& host, QWidget* parent) : QWidget(parent), host_
     setWindowTitle(QStringLiteral("MDI Child"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     SetHelpContext(this, 10);
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(Scaled(13, this));
-    setFont(font);
+    setFont(ArialPx(Scaled(13, this)));
 
     design_ = Scaled(30, this);
 

@@ -13,6 +13,7 @@
 #include "toolkit/core/IniFiles.h"
 #include "toolkit/core/PathParts.h"
 #include "toolkit/forms/FileDialogs.h"
+#include "toolkit/forms/Fonts.h"
 #include "toolkit/forms/Forms.h"
 #include "toolkit/forms/StatusBar.h"
 #include "toolkit/forms/SystemMenu.h"
@@ -74,9 +75,7 @@ TMainForm::TMainForm(TPlatformServices services, QWidget* parent)
     setWindowTitle(QStringLiteral("Snapholme32 Lite"));
     setWindowIcon(ProgramIcon());
     SetHelpContext(this, 110);
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(10);
-    setFont(font);
+    setFont(ArialPx(10));
     // Menus keep the desktop's own menu font, as they do in every program.
     menuBar()->setFont(QApplication::font(menuBar()));
     QPalette pal = palette();

@@ -9,6 +9,7 @@
 #include "toolkit/components/SysHot.h"
 #include "toolkit/components/WinRoll.h"
 #include "toolkit/forms/FileDialogs.h"
+#include "toolkit/forms/Fonts.h"
 #include "toolkit/forms/Forms.h"
 #include "toolkit/forms/MdiLayout.h"
 #include "toolkit/forms/StatusBar.h"
@@ -77,9 +78,7 @@ void TMainForm::CreateComponents()
 
     StatusBar = new TStatusBar(this);
     StatusBar->setObjectName(QStringLiteral("StatusBar"));
-    QFont statusFont(QStringLiteral("Arial"));
-    statusFont.setPixelSize(13);
-    StatusBar->setFont(statusFont);
+    StatusBar->setFont(ArialPx(13));
     StatusBar->SetPanels({300, 250, 175}, {QStringLiteral("Hint"), QStringLiteral("Image folder"),
                                            QStringLiteral("Image name")});
     setStatusBar(StatusBar);
