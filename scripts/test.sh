@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Sets everything up, builds with warnings as errors, and runs every test: the offscreen tests,
-# the X11 tests under Xvfb (with and without a window manager), and a short run of each fuzzer.
+# the X11 tests under Xvfb (with and without a window manager), the Wayland and printing tests,
+# the offscreen and X11 tests again in a sanitizer build and in a Debug build, and a short run
+# of each fuzzer.
 set -uo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=$here/build
@@ -17,21 +19,6 @@ bash "$here/scripts/build.sh" "$build" || exit 1
 echo "== offscreen tests"
 ctest --test-dir "$build" -L offscreen --output-on-failure -j "$(nproc)" || status=1
 
-echo "== offscreen tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-# A second build of the offscreen tests only (and the program they start; no benchmarks, no
-# X11 or Wayland tests): any report fails the test that made it.
-sanitize="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
-mapfile -t offscreen < <(ctest --test-dir "$build" -L offscreen -N | sed -n 's/^ *Test *#[0-9]*: //p')
-if cmake -S "$here" -B "$here/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DSNAP_WERROR=ON -DSNAP_BENCH=OFF "-DCMAKE_CXX_FLAGS=$sanitize" \
-  "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined" &&
-  cmake --build "$here/build-asan" --parallel "$(nproc)" --target snapholme32 "${offscreen[@]}"; then
-  ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir "$here/build-asan" -L offscreen --output-on-failure -j "$(nproc)" || status=1
-else
-  status=1
-fi
-
 echo "== install and uninstall"
 ctest --test-dir "$build" -L '^install$' --output-on-failure || status=1
 
@@ -43,6 +30,37 @@ bash "$here/scripts/run-wayland-tests.sh" "$build" || status=1
 
 echo "== printing through a private CUPS server"
 bash "$here/scripts/run-cups-tests.sh" "$build" || status=1
+
+# Two more builds of the program and its offscreen and X11 tests (no benchmarks, no Wayland or
+# printing tests), each built once and run on both: one with AddressSanitizer and
+# UndefinedBehaviorSanitizer, where any report fails the test that made it, and one Debug build,
+# where Qt's inline Q_ASSERT checks (a slot called on an object whose destructor has run, an
+# index out of range), the library's and the program's own assertions abort the test.
+mapfile -t needed < <(ctest --test-dir "$build" -L '^(offscreen|x11.*)$' -N |
+  sed -n 's/^ *Test *#[0-9]*: //p')
+extra_build() {
+  local name=$1 dir=$here/build-$1
+  shift
+  echo "== $name build"
+  if ! cmake -S "$here" -B "$dir" -G Ninja -DSNAP_WERROR=ON -DSNAP_BENCH=OFF "$@" ||
+    ! cmake --build "$dir" --parallel "$(nproc)" --target snapholme32 qt_button_window \
+      "${needed[@]}"; then
+    status=1
+    return 1
+  fi
+  echo "== offscreen tests, $name build"
+  ctest --test-dir "$dir" -L offscreen --output-on-failure -j "$(nproc)" || status=1
+  echo "== X11 tests, $name build"
+  bash "$here/scripts/run-x11-tests.sh" "$dir" || status=1
+}
+
+sanitize="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  extra_build asan -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS=$sanitize" \
+  "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined"
+# Debug leaves QT_NO_DEBUG undefined, which is what turns Q_ASSERT on in our code and in Qt's
+# headers (Debian's Qt libraries themselves are release builds).
+extra_build debug -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS=-D_GLIBCXX_ASSERTIONS
 
 if ls "$here"/fuzz/*_fuzz.cpp >/dev/null 2>&1; then
   echo "== fuzz smoke"
