@@ -92,8 +92,9 @@ void TMainForm::Save(TMDIChild* child)
             return;
         }
         // The old file is replaced only once the new one is completely written; an empty
-        // picture writes nothing, so the confirmed delete is all that happens.
-        if (child->Image1->Picture().Empty() && !QFile::remove(file))
+        // picture writes nothing, so the confirmed delete is all that happens. A file the
+        // writer would not replace is not deleted either.
+        if (child->Image1->Picture().Empty() && (WriteProtected(file) || !QFile::remove(file)))
             throw EFCreateError(file);
     }
     child->Image1->Picture().SaveToFile(file);

@@ -183,4 +183,16 @@ TEST_F(SaveTest, AReadOnlyPictureIsNotReplacedEvenByRoot)
     EXPECT_EQ(Read(path), "BM kept");
     EXPECT_EQ(Files(), QStringList{"Capture 1.bmp"});
     EXPECT_EQ(Active()->Caption(), Images() + "/Capture 1");
+
+    // An empty window writes nothing: its Yes is a delete, and that is refused the same way.
+    Click("FileNewItem");
+    const QString unnamed = Active()->Caption() + ".bmp";
+    Write(unnamed, "BM kept too");
+    ASSERT_EQ(::chmod(Encoded(unnamed).constData(), 0444), 0);
+    Shown().clear();
+    TMessageSeam::Answer(mrYes);
+    Click("FileSaveItem");
+    ASSERT_EQ(Shown().size(), 2);
+    EXPECT_EQ(Shown().at(1).Text, "Cannot create file " + unnamed + ".");
+    EXPECT_EQ(Read(unnamed), "BM kept too");
 }

@@ -211,6 +211,14 @@ TWriteTarget ResolveWriteTarget(const QString& path)
     return target;
 }
 
+bool WriteProtected(const QString& file)
+{
+    const QByteArray name = QFile::encodeName(file);
+    struct stat st {};
+    return ::access(name.constData(), W_OK) != 0 ||
+           (::stat(name.constData(), &st) == 0 && !(st.st_mode & 0222));
+}
+
 void TAtomicFileWriter::SetUnnamedTemporaries(bool on)
 {
     unnamedTemporaries = on;

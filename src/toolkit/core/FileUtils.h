@@ -19,6 +19,11 @@ struct TWriteTarget {
 };
 TWriteTarget ResolveWriteTarget(const QString& path);
 
+// True when an existing file is not to be replaced or deleted: access() refuses it (read-only
+// for this user, or immutable), or its mode has no write bit at all, which access() lets root
+// write anyway.
+bool WriteProtected(const QString& file);
+
 // Replaces a file's contents through a temporary file in the same folder and a rename, so a
 // failed write never leaves a half-written or lost file: every write is checked and the data
 // synced to the device before the rename, and on any failure the temporary file goes and the
