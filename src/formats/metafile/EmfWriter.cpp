@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "formats/metafile/ByteWriter.h"
+#include "formats/metafile/DibRecords.h"
 #include "formats/metafile/DrawDevice.h"
 #include "formats/metafile/EmfRecords.h"
 #include "formats/metafile/MetafilePlayer.h"
@@ -126,7 +127,7 @@ public:
         if (polys.isEmpty())
             return;
         if (brush.style() == Qt::TexturePattern && !brush.textureImage().isNull()) {
-            const QByteArray dib = PackedDib32(brush.textureImage());
+            const QByteArray dib = PackedDib(brush.textureImage(), 32);
             TByteWriter w;
             w.U32(KSlot);
             w.U32(0);
@@ -236,11 +237,12 @@ public:
     void DrawImage(const QRectF& target, const QTransform& transform, const QImage& image,
                    const QRectF& source) override
     {
-        const QRect src = source.toAlignedRect().intersected(image.rect());
-        if (src.isEmpty())
+        const std::optional<TImagePart> part = ImagePart(target, transform, image, source);
+        if (!part)
             return;
-        const QRectF dest = transform.mapRect(target);
-        const TPackedDib& dib = Dib(image, src);
+        const QRect& src = part->source;
+        const QRectF& dest = part->dest;
+        const TPackedDib& dib = dibs_.Get(image, src, body_.bytes.size());
         TByteWriter w;
         w.I32(C32(dest.left()));
         w.I32(C32(dest.top()));
@@ -265,20 +267,6 @@ public:
     }
 
 private:
-    // The same bitmap drawn again (the player hands on its decoded copy) is encoded once.
-    const TPackedDib& Dib(const QImage& image, const QRect& src)
-    {
-        if (image.cacheKey() != dibKey_ || src != dibSource_) {
-            const QImage part = src == image.rect() ? image : image.copy(src);
-            if (body_.bytes.size() + CompactDibBound(part, 32) > KMaxConvertedBytes)
-                throw ETooLargeToConvert();
-            dib_ = CompactDib(part, 32);
-            dibKey_ = image.cacheKey();
-            dibSource_ = src;
-        }
-        return dib_;
-    }
-
     void PolyPoly(std::uint32_t type, const QList<QPolygonF>& polys)
     {
         TByteWriter w;
@@ -326,9 +314,7 @@ private:
     TByteWriter body_;
     int width_, height_;
     std::uint32_t records_ = 0;
-    qint64 dibKey_ = 0;
-    QRect dibSource_;
-    TPackedDib dib_;
+    TDibCache dibs_{32};
 };
 
 } // namespace

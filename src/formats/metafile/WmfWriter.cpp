@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "formats/metafile/ByteWriter.h"
+#include "formats/metafile/DibRecords.h"
 #include "formats/metafile/DrawDevice.h"
 #include "formats/metafile/EmfRecords.h"
 #include "formats/metafile/MetafilePlayer.h"
@@ -97,7 +98,7 @@ public:
             TByteWriter dib;
             dib.U16(5); // BS_DIBPATTERNPT
             dib.U16(0); // DIB_RGB_COLORS
-            dib.bytes.append(PackedDib24(brush.textureImage()));
+            dib.bytes.append(PackedDib(brush.textureImage(), 24));
             RecBytes(wmf::DIBCREATEPATTERNBRUSH, dib.bytes);
         } else {
             const int hatch = HatchOf(brush.style());
@@ -204,11 +205,12 @@ public:
     void DrawImage(const QRectF& target, const QTransform& transform, const QImage& image,
                    const QRectF& source) override
     {
-        const QRect src = source.toAlignedRect().intersected(image.rect());
-        if (src.isEmpty())
+        const std::optional<TImagePart> part = ImagePart(target, transform, image, source);
+        if (!part)
             return;
-        const QRectF dest = transform.mapRect(target);
-        const QByteArray& dib = Dib(image, src);
+        const QRect& src = part->source;
+        const QRectF& dest = part->dest;
+        const QByteArray& dib = dibs_.Get(image, src, body_.bytes.size()).bytes;
         TByteWriter w;
         w.U32(0x00CC0020);
         w.U16(0); // DIB_RGB_COLORS
@@ -229,20 +231,6 @@ private:
     static constexpr qsizetype KMaxPoints = 0x7FFF;
 
     static std::uint16_t U(std::int16_t v) { return static_cast<std::uint16_t>(v); }
-
-    // The same bitmap drawn again (the player hands on its decoded copy) is encoded once.
-    const QByteArray& Dib(const QImage& image, const QRect& src)
-    {
-        if (image.cacheKey() != dibKey_ || src != dibSource_) {
-            const QImage part = src == image.rect() ? image : image.copy(src);
-            if (body_.bytes.size() + CompactDibBound(part, 24) > KMaxConvertedBytes)
-                throw ETooLargeToConvert();
-            dib_ = CompactDib(part, 24).bytes;
-            dibKey_ = image.cacheKey();
-            dibSource_ = src;
-        }
-        return dib_;
-    }
 
     static void Points(TByteWriter& w, const QPolygonF& poly, bool countless)
     {
@@ -279,9 +267,7 @@ private:
     int width_, height_;
     std::uint32_t maxRecordWords_ = 0;
     bool clipSaved_ = false;
-    qint64 dibKey_ = 0;
-    QRect dibSource_;
-    QByteArray dib_;
+    TDibCache dibs_{24};
 };
 
 } // namespace
