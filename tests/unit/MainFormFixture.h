@@ -89,12 +89,11 @@ protected:
 
     virtual void BeforeCreate() {}
 
+    // Destroyed as it stands, shown: hiding it first would spare its destructor the signals the
+    // client area sends while a shown window is torn down.
     void Destroy()
     {
-        if (form) {
-            form->hide();
-            form.reset();
-        }
+        form.reset();
         Pump();
     }
 
