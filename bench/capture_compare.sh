@@ -47,21 +47,21 @@ done
 python3 - "$tmp" "${sizes[@]}" <<'PY' || status=1
 import json, math, os, statistics, sys
 tmp, sizes = sys.argv[1], sys.argv[2:]
-cols = [("capture", "BM_CaptureDesktopUntilPainted"), ("+save", "BM_CaptureDesktopAndSaveBmp"),
-        ("+save@800", "BM_CaptureDesktopAndSaveBmpDefaultDelay"),
+cols = [("cap@0", "BM_CaptureDesktopUntilPainted"), ("save@0", "BM_CaptureDesktopAndSaveBmp"),
+        ("save@800", "BM_CaptureDesktopAndSaveBmpDefaultDelay"),
         ("overlay", "BM_AreaOverlayOnScreen"), ("maim", "BM_PeerMaimBmp"),
         ("scrot", "BM_PeerScrotBmp"), ("xwd", "BM_PeerXwdRoot")]
-pairs = [("save/maim", "BM_CaptureDesktopAndSaveBmp", "BM_PeerMaimBmp"),
-         ("@800/maim", "BM_CaptureDesktopAndSaveBmpDefaultDelay", "BM_PeerMaimBmp"),
-         ("save/scrot", "BM_CaptureDesktopAndSaveBmp", "BM_PeerScrotBmp"),
-         ("@800/scrot", "BM_CaptureDesktopAndSaveBmpDefaultDelay", "BM_PeerScrotBmp"),
-         ("cap/xwd", "BM_CaptureDesktopUntilPainted", "BM_PeerXwdRoot")]
+pairs = [("save@0/maim", "BM_CaptureDesktopAndSaveBmp", "BM_PeerMaimBmp"),
+         ("save@800/maim", "BM_CaptureDesktopAndSaveBmpDefaultDelay", "BM_PeerMaimBmp"),
+         ("save@0/scrot", "BM_CaptureDesktopAndSaveBmp", "BM_PeerScrotBmp"),
+         ("save@800/scrot", "BM_CaptureDesktopAndSaveBmpDefaultDelay", "BM_PeerScrotBmp"),
+         ("cap@0/xwd", "BM_CaptureDesktopUntilPainted", "BM_PeerXwdRoot")]
 print()
 print("Medians in ms over interleaved repetitions; ratios: median of each repetition's pair.")
-print("capture, +save: Delay Time 0, as the other tools; +save@800: the default Delay Time 800,")
-print("which waits 400 ms before the grab as F7 does for a user. NOT MET: a side did not run.")
+print("@0: at Delay Time 0, as the other tools; @800: at the default Delay Time 800, which waits")
+print("400 ms before the grab as F7 does for a user. NOT MET: a side did not run.")
 print("%-10s" % "screen" + "".join("%10s" % c for c, _ in cols) +
-      "".join("%11s" % c for c, _, _ in pairs))
+      "".join("%15s" % c for c, _, _ in pairs))
 failed = False
 for size in sizes:
     path = os.path.join(tmp, size + ".json")
@@ -89,10 +89,9 @@ for size in sizes:
             return "%*s" % (width, missing)
         return "%*.*f" % (width, digits, v)
     row = "%-10s" % size + "".join(cell(med(n), 10, 1, "no run") for _, n in cols)
-    row += "".join(cell(pair(a, b), 11, 2, "NOT MET") for _, a, b in pairs)
+    row += "".join(cell(pair(a, b), 15, 2, "NOT MET") for _, a, b in pairs)
     print(row)
-print("Goals (Delay Time 0): save/maim <= 0.50 and save/scrot <= 0.50; overlay <= 30 ms at "
-      "3840x2160.")
+print("Goals: save@0/maim <= 0.50 and save@0/scrot <= 0.50; overlay <= 30 ms at 3840x2160.")
 sys.exit(1 if failed else 0)
 PY
 exit $status

@@ -71,7 +71,7 @@ echo "== capture against maim, scrot, xwd"
 SNAP_BENCH_REPETITIONS=$reps bash "$here/../bench/capture_compare.sh" "$build" "${sizes[@]}" 2>&1 |
   tee "$tmp/out"
 [ "${PIPESTATUS[0]}" = 0 ] || status=1
-grep -E '^(RATIO|GOAL)|^screen|^[0-9]+x[0-9]+ ' "$tmp/out" | sed 's|^|[compare] |' >>"$summary"
+grep -E '^(RATIO|GOAL|Goals)|^screen|^[0-9]+x[0-9]+ ' "$tmp/out" | sed 's|^|[compare] |' >>"$summary"
 
 echo
 echo "== summary"
