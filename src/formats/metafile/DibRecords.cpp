@@ -145,6 +145,11 @@ std::optional<TImagePart> ImagePart(const QRectF& target, const QTransform& tran
     const QRect src = source.toAlignedRect().intersected(image.rect());
     if (src.isEmpty())
         return std::nullopt;
+    // A mapping that flips keeps the flip, as negative extents (which mirror the bitmap, as GDI
+    // draws them); a turned one has only its bounding box.
+    if (transform.type() <= QTransform::TxScale)
+        return TImagePart{
+            src, QRectF(transform.map(target.topLeft()), transform.map(target.bottomRight()))};
     return TImagePart{src, transform.mapRect(target)};
 }
 

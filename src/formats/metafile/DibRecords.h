@@ -30,7 +30,7 @@ TPackedDib CompactDib(const QImage& img, int trueColourBits);
 qint64 CompactDibBound(const QImage& img, int trueColourBits);
 
 // What one DrawImage call records: the pixels of the image it takes and the device rectangle
-// they go to; none when it takes no pixel.
+// they go to (a negative width or height: mirrored that way); none when it takes no pixel.
 struct TImagePart {
     QRect source;
     QRectF dest;

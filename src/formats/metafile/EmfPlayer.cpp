@@ -122,14 +122,18 @@ void Text(TGdiPlayer& p, const TByteReader& r, std::size_t at, bool wide)
 void Record(TGdiPlayer& p, const TByteReader& r, std::uint32_t type)
 {
     switch (type) {
+    // Extents count only in the two scaled modes: GDI ignores them in the fixed ones, where
+    // writers still set them (to anything).
     case emr::SETWINDOWEXTEX:
-        p.s.winExt = QSizeF(r.I32(8), r.I32(12));
+        if (p.ScaledMapping())
+            p.s.winExt = QSizeF(r.I32(8), r.I32(12));
         break;
     case emr::SETWINDOWORGEX:
         p.s.winOrg = PointAt(r, 8);
         break;
     case emr::SETVIEWPORTEXTEX:
-        p.s.vpExt = QSizeF(r.I32(8), r.I32(12));
+        if (p.ScaledMapping())
+            p.s.vpExt = QSizeF(r.I32(8), r.I32(12));
         break;
     case emr::SETVIEWPORTORGEX:
         p.s.vpOrg = PointAt(r, 8);
@@ -137,7 +141,7 @@ void Record(TGdiPlayer& p, const TByteReader& r, std::uint32_t type)
     case emr::SCALEVIEWPORTEXTEX:
     case emr::SCALEWINDOWEXTEX: {
         const double xn = r.I32(8), xd = r.I32(12), yn = r.I32(16), yd = r.I32(20);
-        if (xd == 0 || yd == 0)
+        if (xd == 0 || yd == 0 || !p.ScaledMapping())
             break;
         QSizeF& e = type == emr::SCALEVIEWPORTEXTEX ? p.s.vpExt : p.s.winExt;
         e = QSizeF(e.width() * xn / xd, e.height() * yn / yd);

@@ -243,11 +243,12 @@ public:
         const QRect& src = part->source;
         const QRectF& dest = part->dest;
         const TPackedDib& dib = dibs_.Get(image, src, body_.bytes.size());
+        const QRectF bounds = dest.normalized();
         TByteWriter w;
-        w.I32(C32(dest.left()));
-        w.I32(C32(dest.top()));
-        w.I32(C32(dest.right()));
-        w.I32(C32(dest.bottom()));
+        w.I32(C32(bounds.left()));
+        w.I32(C32(bounds.top()));
+        w.I32(C32(bounds.right()));
+        w.I32(C32(bounds.bottom()));
         w.I32(C32(dest.left()));
         w.I32(C32(dest.top()));
         w.I32(0);

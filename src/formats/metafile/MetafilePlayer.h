@@ -118,6 +118,11 @@ public:
     QTransform Transform() const; // logical -> output
     QPointF Map(const QPointF& p) const { return Transform().map(p); }
     void FixedMapping();
+    // The modes whose window and viewport extents are the file's to set.
+    bool ScaledMapping() const
+    {
+        return s.mapMode == gdi::MM_ISOTROPIC || s.mapMode == gdi::MM_ANISOTROPIC;
+    }
     void SaveDc();
     void RestoreDc(int n);
 

@@ -377,6 +377,8 @@ void TGdiPlayer::Arc(TArc kind, const QRectF& box, const QPointF& start, const Q
         f.moveTo(c);
     else if (kind == TArc::ArcTo)
         f.moveTo(s.curPos);
+    else
+        f.arcMoveTo(b, a1); // a new path would join the arc to (0, 0)
     f.arcTo(b, a1, sweep);
     if (kind == TArc::ArcTo) {
         if (inPath)
