@@ -13,9 +13,8 @@ namespace {
 snap::TMetafile Sample()
 {
     snap::TMetafile m;
-    // The sample files' folder, as for the tests.
-    const QString dir = qEnvironmentVariable("SNAP_CORPUS_DIR", QStringLiteral("../shared/corpus"));
-    QFile f(dir + QStringLiteral("/wmf/valid/uemf_test_libuemf_ref.wmf"));
+    // The tests' sample files, made in the build tree (tests/data/make_samples.py).
+    QFile f(QStringLiteral(SNAP_BINARY_DIR "/tests/samples/wmf/valid/many_kinds.wmf"));
     if (f.open(QIODevice::ReadOnly))
         m.LoadFromBytes(f.readAll());
     return m;
@@ -26,7 +25,7 @@ void BM_MetafileRepaintCached(benchmark::State& state)
     const snap::TMetafile m = Sample();
     QImage screen(1200, 800, QImage::Format_RGB32);
     if (m.Width() == 0)
-        state.SkipWithError("sample file not found: set SNAP_CORPUS_DIR");
+        state.SkipWithError("sample file not found: build the target snap_test_samples");
     for (auto _ : state) {
         QPainter p(&screen);
         m.Draw(p, QRect(0, 0, m.Width(), m.Height()));

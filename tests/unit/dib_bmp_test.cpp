@@ -1,5 +1,5 @@
 // The DIB decoder and the BMP reader and writer: fixtures built here with known pixels, the
-// sample corpus, truncations and hostile headers.
+// sample files (tests/data/make_samples.py), truncations and hostile headers.
 
 #include "formats/dib/Bmp.h"
 #include "formats/dib/Dib.h"
@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QtEndian>
 #include <cstring>
@@ -161,9 +162,9 @@ const QVector<QRgb> kPal16 = {
     0xFF000000, 0xFF800000, 0xFF008000, 0xFF808000, 0xFF000080, 0xFF800080, 0xFF008080, 0xFFC0C0C0,
     0xFF808080, 0xFFFF0000, 0xFF00FF00, 0xFFFFFF00, 0xFF0000FF, 0xFFFF00FF, 0xFF00FFFF, 0xFFFFFFFF};
 
-QString Corpus()
+QString Sample(const QString& path)
 {
-    return QStringLiteral(SNAP_CORPUS_DIR);
+    return QStringLiteral(SNAP_SAMPLES_DIR "/") + path;
 }
 
 QByteArray ReadAll(const QString& path)
@@ -172,18 +173,30 @@ QByteArray ReadAll(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-QStringList CorpusFiles(const QString& folder, const QString& pattern)
+QStringList SampleFiles(const QString& folder, const QString& pattern)
 {
-    QDir dir(Corpus() + QLatin1Char('/') + folder);
+    QDir dir(Sample(folder));
     QStringList out;
     for (const QString& f : dir.entryList({pattern}, QDir::Files, QDir::Name))
         out << dir.filePath(f);
     return out;
 }
 
-#define SKIP_WITHOUT_CORPUS()                                                                      \
-    if (!QDir(Corpus()).exists())                                                                  \
-    GTEST_SKIP() << "sample corpus not found at " << SNAP_CORPUS_DIR
+// Premultiplied, so pixels that are fully transparent compare equal whatever their colour.
+void ExpectSamePicture(const QImage& got, const QImage& want, const QString& what)
+{
+    ASSERT_FALSE(want.isNull()) << what.toStdString();
+    ASSERT_EQ(got.size(), want.size()) << what.toStdString();
+    const QImage a = got.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage b = want.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    int wrong = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y) && ++wrong <= 3)
+                ADD_FAILURE() << what.toStdString() << " at " << x << "," << y << ": " << std::hex
+                              << a.pixel(x, y) << " instead of " << b.pixel(x, y);
+    EXPECT_EQ(wrong, 0) << what.toStdString();
+}
 
 } // namespace
 
@@ -704,22 +717,24 @@ TEST(BmpWrite, StreamStopsWhenTheSinkDoes)
     EXPECT_EQ(calls, 2);
 }
 
-// ---- the corpus ------------------------------------------------------------------------------
+// ---- the sample files --------------------------------------------------------------------
 
-TEST(BmpCorpus, ValidFilesDecode)
+TEST(BmpSamples, ValidFilesDecodeToTheirPictures)
 {
-    SKIP_WITHOUT_CORPUS();
-    QStringList files = CorpusFiles(QStringLiteral("bmp/valid"), QStringLiteral("*.bmp")) +
-                        CorpusFiles(QStringLiteral("generated/bmp"), QStringLiteral("*.bmp"));
+    const QStringList files = SampleFiles(QStringLiteral("bmp/valid"), QStringLiteral("*.bmp"));
     ASSERT_GE(files.size(), 20);
     for (const QString& path : files) {
         const QByteArray bytes = ReadAll(path);
         TDib dib;
         ASSERT_NO_THROW(dib = DecodeBmp(bytes)) << path.toStdString();
-        EXPECT_FALSE(dib.image.isNull());
-        // Where Qt's reader is known to read a file right, it is an independent reference.
-        const bool qtRight = dib.bitCount <= 8 || dib.bitCount == 24 ||
-                             (dib.bitCount == 32 && dib.compression == kBiRgb);
+        // The picture the generator meant, worked out apart from the decoder.
+        const QString name = QFileInfo(path).completeBaseName();
+        ExpectSamePicture(dib.image, QImage(Sample("bmp/expected/" + name + ".png")), name);
+        // Where Qt's reader is known to read a file right, it is an independent reference (it
+        // leaves the pixels a run-length stream skips unset).
+        const bool qtRight = (dib.bitCount <= 8 || dib.bitCount == 24 ||
+                              (dib.bitCount == 32 && dib.compression == kBiRgb)) &&
+                             !name.endsWith(QLatin1String("_skips"));
         if (qtRight) {
             QImage ref = QImage::fromData(bytes, "BMP");
             ASSERT_FALSE(ref.isNull()) << path.toStdString();
@@ -730,11 +745,10 @@ TEST(BmpCorpus, ValidFilesDecode)
     }
 }
 
-TEST(BmpCorpus, SamePictureInTwoLayouts)
+TEST(BmpSamples, SamePictureInTwoLayouts)
 {
-    SKIP_WITHOUT_CORPUS();
-    const TDib top = DecodeBmp(ReadAll(Corpus() + "/bmp/valid/go_topdown_32bpp.bmp"));
-    const TDib v5 = DecodeBmp(ReadAll(Corpus() + "/bmp/valid/go_v5_bitfields_32bpp.bmp"));
+    const TDib top = DecodeBmp(ReadAll(Sample("bmp/valid/info32_topdown_alpha.bmp")));
+    const TDib v5 = DecodeBmp(ReadAll(Sample("bmp/valid/v5_bitfields32_rgba_order.bmp")));
     EXPECT_EQ(top.image.size(), QSize(16, 12));
     // The BI_RGB file's fourth byte is its alpha; transparent pixels may differ in colour.
     EXPECT_TRUE(top.image.hasAlphaChannel());
@@ -742,12 +756,12 @@ TEST(BmpCorpus, SamePictureInTwoLayouts)
               v5.image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
 
     // A 32-bit BI_RGB file whose fourth byte is zero throughout is opaque.
-    const TDib sdl = DecodeBmp(ReadAll(Corpus() + "/bmp/valid/pysdl2_32bpp_bi_rgb.bmp"));
-    EXPECT_FALSE(sdl.image.hasAlphaChannel());
-    EXPECT_EQ(qAlpha(sdl.image.pixel(0, 0)), 255);
+    const TDib opaque = DecodeBmp(ReadAll(Sample("bmp/valid/info32_bi_rgb_opaque.bmp")));
+    EXPECT_FALSE(opaque.image.hasAlphaChannel());
+    EXPECT_EQ(qAlpha(opaque.image.pixel(0, 0)), 255);
 
     // 16-bit files keep full scale: their brightest pixel is white.
-    const TDib w = DecodeBmp(ReadAll(Corpus() + "/generated/bmp/im_v5_rgb555.bmp"));
+    const TDib w = DecodeBmp(ReadAll(Sample("bmp/valid/v5_rgb555.bmp")));
     QRgb brightest = 0;
     for (int y = 0; y < w.image.height(); ++y)
         for (int x = 0; x < w.image.width(); ++x)
@@ -755,14 +769,15 @@ TEST(BmpCorpus, SamePictureInTwoLayouts)
     EXPECT_EQ(brightest, 0xFFFFFFu);
 }
 
-TEST(BmpCorpus, MalformedFilesAndTruncationsFail)
+TEST(BmpSamples, MalformedFilesAndTruncationsFail)
 {
-    SKIP_WITHOUT_CORPUS();
-    for (const QString& path : CorpusFiles(QStringLiteral("bmp/malformed"), QStringLiteral("*")))
+    const QStringList malformed = SampleFiles(QStringLiteral("bmp/malformed"), QStringLiteral("*"));
+    ASSERT_GE(malformed.size(), 6);
+    for (const QString& path : malformed)
         EXPECT_TRUE(Throws(ReadAll(path))) << path.toStdString();
 
-    const QStringList valid = CorpusFiles(QStringLiteral("bmp/valid"), QStringLiteral("*.bmp")) +
-                              CorpusFiles(QStringLiteral("generated/bmp"), QStringLiteral("*.bmp"));
+    const QStringList valid = SampleFiles(QStringLiteral("bmp/valid"), QStringLiteral("*.bmp"));
+    ASSERT_FALSE(valid.isEmpty());
     for (const QString& path : valid) {
         const QByteArray bytes = ReadAll(path);
         // Every length up to the end of the header block, then a spread of lengths through the

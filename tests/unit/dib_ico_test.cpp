@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
@@ -137,9 +138,10 @@ bool Invalid(const QByteArray& bytes)
 auto None = [](int, int) { return false; };
 auto Checker = [](int x, int y) { return (x + y) % 2 == 1; };
 
-QString Corpus()
+// The sample files of tests/data/make_samples.py.
+QString Sample(const QString& path)
 {
-    return QStringLiteral(SNAP_CORPUS_DIR);
+    return QStringLiteral(SNAP_SAMPLES_DIR "/") + path;
 }
 
 QByteArray ReadAll(const QString& path)
@@ -148,9 +150,14 @@ QByteArray ReadAll(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-#define SKIP_WITHOUT_CORPUS()                                                                      \
-    if (!QDir(Corpus()).exists())                                                                  \
-    GTEST_SKIP() << "sample corpus not found at " << SNAP_CORPUS_DIR
+QStringList SampleFiles(const QString& folder)
+{
+    QDir dir(Sample(folder));
+    QStringList out;
+    for (const QString& f : dir.entryList(QDir::Files, QDir::Name))
+        out << dir.filePath(f);
+    return out;
+}
 
 } // namespace
 
@@ -312,52 +319,60 @@ TEST(IcoDecode, DamagedFilesFail)
     EXPECT_TRUE(Invalid(shared + big));
 }
 
-TEST(IcoCorpus, FilesDecodeAsDocumented)
+TEST(IcoSamples, FilesDecodeAsDocumented)
 {
-    SKIP_WITHOUT_CORPUS();
     struct TCase {
         const char* path;
+        int entries;
         QSize drawn;
+        int bitCount; // of the entry drawn
     };
     const TCase cases[] = {
-        {"ico/valid/wx_horse_2x4bpp_dirbpp0.ico", {32, 32}},
-        {"ico/valid/wx_horse_1bpp.cur", {32, 32}},
-        {"ico/valid/inetsim_1bpp.ico", {16, 16}},
-        {"ico/valid/sdl2img_24bpp_andmask.ico", {23, 42}},
-        {"ico/valid/nsis3_png256_plus_4_8bpp.ico", {32, 32}},
-        {"ico/valid/racket_9_entries.ico", {32, 32}},
-        {"ico/valid/gdk_bug785447_18_entries.ico", {32, 32}},
-        // the directory says 256x256; the PNG inside is 32x32, and that is what counts
-        {"ico/odd/afl_not_kitty_png_dir256_is_32.ico", {32, 32}},
-        {"generated/ico/icotool_24bpp_andmask.ico", {32, 32}},
+        {"ico/valid/two_4bpp_dir_bits0.ico", 2, {32, 32}, 4},
+        {"ico/valid/cursor_1bpp_hotspot_16_23.cur", 1, {32, 32}, 1},
+        {"ico/valid/one_16_1bpp.ico", 1, {16, 16}, 1},
+        {"ico/valid/odd_23x42_24bpp_mask.ico", 1, {23, 42}, 24},
+        {"ico/valid/frame_32_24bpp_mask_624.ico", 1, {32, 32}, 24},
+        {"ico/valid/six_with_png256.ico", 6, {32, 32}, 8},
+        {"ico/valid/nine_three_depths.ico", 9, {32, 32}, 32},
+        {"ico/valid/eighteen_entries.ico", 18, {32, 32}, 32},
         // its small entry is 32x24, not larger than 32x32: the 256x256 PNG is the closest larger
-        {"generated/ico/icotool_png256_plus_32bpp.ico", {256, 256}},
-        {"generated/ico/icotool_hotspot.cur", {32, 24}},
+        {"ico/valid/png256_and_32x24.ico", 2, {256, 256}, 32},
+        {"ico/valid/cursor_32x24_32bpp_hotspot_3_5.cur", 1, {32, 24}, 32},
+        // the directory says 256x256; the PNG inside is 32x32, and that is what counts
+        {"ico/odd/png_dir_says_256.ico", 1, {32, 32}, 32},
     };
     for (const TCase& c : cases) {
+        SCOPED_TRACE(c.path);
         TIconFile file;
-        ASSERT_NO_THROW(file = DecodeIcon(ReadAll(Corpus() + "/" + c.path))) << c.path;
-        EXPECT_EQ(file.entries[file.chosen].image.size(), c.drawn) << c.path;
+        ASSERT_NO_THROW(file = DecodeIcon(ReadAll(Sample(QLatin1String(c.path)))));
+        EXPECT_EQ(file.type, QByteArray(c.path).endsWith(".cur") ? 2 : 1);
+        ASSERT_EQ(file.entries.size(), c.entries);
+        const TIconEntry& drawn = file.entries[file.chosen];
+        EXPECT_EQ(drawn.image.size(), c.drawn);
+        EXPECT_EQ(drawn.bitCount, c.bitCount);
+        // Entries of one size differ in their pixels too: the picture meant, mask and all.
+        const QImage want(
+            Sample("ico/expected/" + QFileInfo(QLatin1String(c.path)).completeBaseName() + ".png"));
+        ASSERT_EQ(want.size(), c.drawn);
+        EXPECT_EQ(drawn.image.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                  want.convertToFormat(QImage::Format_ARGB32_Premultiplied));
     }
 
-    // The 24-bit icon's AND mask: its transparent background.
-    const TIconFile masked =
-        DecodeIcon(ReadAll(Corpus() + "/generated/ico/icotool_24bpp_andmask.ico"));
+    // The 24-bit icon's AND mask clears the frame outside its centred 20x20 square.
+    const TIconFile masked = DecodeIcon(ReadAll(Sample("ico/valid/frame_32_24bpp_mask_624.ico")));
     const QImage& img = masked.entries[masked.chosen].image;
     int transparent = 0;
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x)
             transparent += qAlpha(img.pixel(x, y)) == 0;
-    EXPECT_EQ(transparent, 788);
-
-    // The racket icon holds 9 entries at three depths: the 32x32 drawn is the 32-bit one.
-    const TIconFile racket = DecodeIcon(ReadAll(Corpus() + "/ico/valid/racket_9_entries.ico"));
-    EXPECT_EQ(racket.entries.size(), 9);
-    EXPECT_EQ(racket.entries[racket.chosen].bitCount, 32);
+    EXPECT_EQ(transparent, 32 * 32 - 20 * 20);
 
     // Cut anywhere before the end of the last entry's data, a valid file is damaged.
-    for (const QString& name : QDir(Corpus() + "/ico/valid").entryList(QDir::Files)) {
-        const QByteArray bytes = ReadAll(Corpus() + "/ico/valid/" + name);
+    const QStringList valid = SampleFiles(QStringLiteral("ico/valid"));
+    ASSERT_GE(valid.size(), 10);
+    for (const QString& path : valid) {
+        const QByteArray bytes = ReadAll(path);
         qsizetype end = 0;
         const int count = qFromLittleEndian<quint16>(bytes.constData() + 4);
         for (int i = 0; i < count; ++i) {
@@ -366,10 +381,12 @@ TEST(IcoCorpus, FilesDecodeAsDocumented)
                                            qFromLittleEndian<quint32>(e + 8));
         }
         for (qsizetype n = 0; n < end; n += (n < 300 ? 1 : qMax<qsizetype>(1, end / 61)))
-            EXPECT_TRUE(Invalid(bytes.left(n))) << name.toStdString() << " cut at " << n;
-        EXPECT_TRUE(Invalid(bytes.left(end - 1))) << name.toStdString();
+            EXPECT_TRUE(Invalid(bytes.left(n))) << path.toStdString() << " cut at " << n;
+        EXPECT_TRUE(Invalid(bytes.left(end - 1))) << path.toStdString();
     }
 
-    for (const QString& name : QDir(Corpus() + "/ico/malformed").entryList(QDir::Files))
-        EXPECT_TRUE(Invalid(ReadAll(Corpus() + "/ico/malformed/" + name))) << name.toStdString();
+    const QStringList malformed = SampleFiles(QStringLiteral("ico/malformed"));
+    ASSERT_GE(malformed.size(), 5);
+    for (const QString& path : malformed)
+        EXPECT_TRUE(Invalid(ReadAll(path))) << path.toStdString();
 }

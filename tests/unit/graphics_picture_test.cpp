@@ -84,6 +84,12 @@ QByteArray ReadAll(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// The sample files of tests/data/make_samples.py.
+QString Sample(const char* path)
+{
+    return QStringLiteral(SNAP_SAMPLES_DIR "/") + QLatin1String(path);
+}
+
 QString MessageOf(const std::function<void()>& f)
 {
     try {
@@ -120,12 +126,9 @@ TEST_F(PictureTest, LoadsByExtensionInAnyCase)
     EXPECT_EQ(QSize(picture.Width(), picture.Height()), QSize(32, 32));
     EXPECT_EQ(changes, 2);
 
-    const QString corpus = QStringLiteral(SNAP_CORPUS_DIR);
-    if (!QDir(corpus).exists())
-        GTEST_SKIP() << "sample corpus not found at " << SNAP_CORPUS_DIR;
-    for (const char* name : {"/wmf/valid/lo_sdk_beef.wmf", "/emf/valid/e2s_test-065.emf"}) {
+    for (const char* name : {"wmf/valid/sun_negative_origin.wmf", "emf/valid/tiny_inch.emf"}) {
         const QString copy = Path("METAFILE") + QString::fromLatin1(name).right(4).toUpper();
-        ASSERT_TRUE(QFile::copy(corpus + QLatin1String(name), copy));
+        ASSERT_TRUE(QFile::copy(Sample(name), copy)) << name;
         picture.LoadFromFile(copy);
         EXPECT_NE(dynamic_cast<TMetafile*>(picture.Graphic()), nullptr) << name;
     }
@@ -231,11 +234,9 @@ TEST(PictureSaveBig, StreamedCaptureIsExactAndAFullDiskKeepsTheOldFile)
               (QStringList{QStringLiteral(".fill"), QStringLiteral("capture.bmp")}));
 }
 
-TEST_F(PictureTest, CorpusPalettedFileRoundTrips)
+TEST_F(PictureTest, ShortPaletteFileRoundTrips)
 {
-    const QString path = QStringLiteral(SNAP_CORPUS_DIR "/bmp/valid/sdl2img_v5_pal8_24colours.bmp");
-    if (!QFile::exists(path))
-        GTEST_SKIP() << "sample corpus not found at " << SNAP_CORPUS_DIR;
+    const QString path = Sample("bmp/valid/v5_8bpp_short_palette.bmp");
     TPicture picture;
     picture.LoadFromFile(path);
     picture.SaveToFile(Path("out.bmp"));
@@ -321,13 +322,10 @@ TEST(PictureClipboard, FormatsInListedOrderAndBadData)
     RegisterMimeGraphicReader(QStringLiteral("image/x-test-meta"), nullptr);
 
     // A metafile listed before an image is pasted as a metafile.
-    const QString emfPath = QStringLiteral(SNAP_CORPUS_DIR "/emf/valid/e2s_test-065.emf");
-    if (QFile::exists(emfPath)) {
-        QMimeData both;
-        both.setData(QStringLiteral("image/x-emf"), ReadAll(emfPath));
-        both.setData(QStringLiteral("image/png"), png);
-        EXPECT_NE(dynamic_cast<TMetafile*>(GraphicFromMime(&both).get()), nullptr);
-    }
+    QMimeData both;
+    both.setData(QStringLiteral("image/x-emf"), ReadAll(Sample("emf/valid/tiny_inch.emf")));
+    both.setData(QStringLiteral("image/png"), png);
+    EXPECT_NE(dynamic_cast<TMetafile*>(GraphicFromMime(&both).get()), nullptr);
 
     // Data that does not decode, in the first picture format listed; a PNG whose text chunk
     // claims far more bytes than there are is refused before Qt's reader allocates them.

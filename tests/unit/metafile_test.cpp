@@ -15,14 +15,11 @@ using snap::TMetafile;
 
 namespace {
 
-QString Corpus(const QString& rel)
+// The sample files of tests/data/make_samples.py.
+QString Sample(const QString& rel)
 {
-    return QStringLiteral(SNAP_CORPUS_DIR "/") + rel;
+    return QStringLiteral(SNAP_SAMPLES_DIR "/") + rel;
 }
-
-#define REQUIRE_CORPUS()                                                                           \
-    if (!QDir(QStringLiteral(SNAP_CORPUS_DIR)).exists())                                           \
-    GTEST_SKIP() << "sample files not found at " SNAP_CORPUS_DIR
 
 QByteArray ReadAll(const QString& path)
 {
@@ -188,21 +185,20 @@ const QByteArray KRedBox =
 
 } // namespace
 
-// ---- corpus
+// ---- sample files
 
-struct TCorpusCase {
+struct TSampleCase {
     const char* file;
     int width, height;
     bool draws;
 };
 
-class MetafileCorpus : public ::testing::TestWithParam<TCorpusCase> {};
+class MetafileSamples : public ::testing::TestWithParam<TSampleCase> {};
 
-TEST_P(MetafileCorpus, OpensAtItsNaturalSizeAndDraws)
+TEST_P(MetafileSamples, OpensAtItsNaturalSizeAndDraws)
 {
-    REQUIRE_CORPUS();
-    const TCorpusCase c = GetParam();
-    const TMetafile m = Load(ReadAll(Corpus(QString::fromLatin1(c.file))));
+    const TSampleCase c = GetParam();
+    const TMetafile m = Load(ReadAll(Sample(QString::fromLatin1(c.file))));
     EXPECT_EQ(m.Width(), c.width);
     EXPECT_EQ(m.Height(), c.height);
     const QImage img = Render(m, Fit(QSize(m.Width(), m.Height())));
@@ -213,49 +209,69 @@ TEST_P(MetafileCorpus, OpensAtItsNaturalSizeAndDraws)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Files, MetafileCorpus,
-    ::testing::Values(TCorpusCase{"emf/valid/e2s_test-048.emf", 1122, 794, true},
-                      TCorpusCase{"emf/valid/e2s_test-065.emf", 96, 96, true},
-                      TCorpusCase{"emf/valid/e2s_test-157.emf", 12047, 15591, true},
-                      TCorpusCase{"emf/valid/e2s_test-166.emf", 946, 657, true},
-                      TCorpusCase{"emf/valid/e2s_test-180.emf", 145, 108, true},
-                      TCorpusCase{"emf/valid/libemf_check1.emf", 378, 756, true},
-                      TCorpusCase{"emf/valid/libemf_check3_nhandles0.emf", 71, 71, true},
-                      TCorpusCase{"emf/valid/uemf_mapmode_lometric.emf", 1122, 794, true},
-                      TCorpusCase{"emf/valid/uemf_mapmode_himetric.emf", 1122, 794, true},
-                      TCorpusCase{"emf/valid/uemf_mapmode_loenglish.emf", 1122, 794, true},
-                      TCorpusCase{"emf/valid/uemf_mapmode_hienglish.emf", 1122, 794, true},
-                      TCorpusCase{"emf/valid/uemf_mapmode_twips.emf", 1122, 794, true},
+    Files, MetafileSamples,
+    ::testing::Values(TSampleCase{"emf/valid/mm_text.emf", 1122, 794, true},
+                      TSampleCase{"emf/valid/mm_lometric.emf", 1122, 794, true},
+                      TSampleCase{"emf/valid/mm_himetric.emf", 1122, 794, true},
+                      TSampleCase{"emf/valid/mm_loenglish.emf", 1122, 794, true},
+                      TSampleCase{"emf/valid/mm_hienglish.emf", 1122, 794, true},
+                      TSampleCase{"emf/valid/mm_twips.emf", 1122, 794, true},
+                      TSampleCase{"emf/valid/mm_anisotropic.emf", 1122, 794, true},
+                      TSampleCase{"emf/valid/many_kinds.emf", 378, 756, true},
+                      TSampleCase{"emf/valid/nhandles0_negative_origin.emf", 71, 71, true},
+                      TSampleCase{"emf/valid/tiny_inch.emf", 96, 96, true},
+                      TSampleCase{"emf/valid/pie_poster.emf", 12047, 15591, true},
+                      TSampleCase{"emf/valid/header88.emf", 946, 657, true},
+                      TSampleCase{"emf/valid/offset_frame.emf", 147, 105, true},
+                      TSampleCase{"emf/valid/gradient_paths.emf", 1814, 1270, true},
                       // EMF+ records only: nothing for an EMF player to draw
-                      TCorpusCase{"emf/valid/uemf_test_libuemf_p_ref_emfplus_only.emf", 1122, 794,
-                                  false},
-                      TCorpusCase{"generated/emf/inkscape_gradient.emf", 1814, 1270, true},
-                      TCorpusCase{"wmf/valid/lo_sdk_beef.wmf", 268, 209, true},
-                      TCorpusCase{"wmf/valid/lo_sdk_chicken.wmf", 273, 209, true},
-                      TCorpusCase{"wmf/valid/lo_sdk_fish.wmf", 288, 211, true},
-                      TCorpusCase{"wmf/valid/uemf_test_libuemf_ref.wmf", 1122, 794, true},
-                      TCorpusCase{"generated/wmf/inkscape_gradient.wmf", 1811, 1269, true},
-                      TCorpusCase{"generated/wmf/lo_t010_crashes_libwmf.wmf", 718, 1047, true}));
+                      TSampleCase{"emf/valid/emfplus_only.emf", 1122, 794, false},
+                      TSampleCase{"wmf/valid/sun_negative_origin.wmf", 268, 209, true},
+                      TSampleCase{"wmf/valid/house_left_of_origin.wmf", 273, 209, true},
+                      TSampleCase{"wmf/valid/fish_all_negative.wmf", 288, 211, true},
+                      TSampleCase{"wmf/valid/many_kinds.wmf", 1122, 794, true},
+                      TSampleCase{"wmf/valid/gradient_inch1200.wmf", 1811, 1269, true},
+                      TSampleCase{"wmf/valid/a4_inch2540.wmf", 718, 1047, true},
+                      TSampleCase{"wmf/valid/no_eof_record.wmf", 96, 48, true}));
 
-TEST(Metafile, DamagedCorpusFilesAreNotValid)
+TEST(Metafile, DamagedSampleFilesAreNotValid)
 {
-    REQUIRE_CORPUS();
-    const QDir dir(Corpus(QStringLiteral("emf/malformed")));
+    const QDir dir(Sample(QStringLiteral("emf/malformed")));
     const QStringList files = dir.entryList({QStringLiteral("*.emf")}, QDir::Files);
-    ASSERT_FALSE(files.isEmpty());
+    ASSERT_GE(files.size(), 10);
     for (const QString& f : files)
         ExpectInvalid(ReadAll(dir.filePath(f)), qPrintable(f));
+
+    // An EMF must reach its EOF record: cut anywhere short of it, a valid one is damaged.
+    const QDir valid(Sample(QStringLiteral("emf/valid")));
+    for (const QString& f : valid.entryList({QStringLiteral("*.emf")}, QDir::Files)) {
+        const QByteArray bytes = ReadAll(valid.filePath(f));
+        for (qsizetype n = 0; n < bytes.size(); n += qMax<qsizetype>(1, bytes.size() / 53))
+            ExpectInvalid(bytes.left(n), qPrintable(f + " cut at " + QString::number(n)));
+    }
 }
 
 TEST(Metafile, MappingModesDrawTheSamePicture)
 {
-    REQUIRE_CORPUS();
-    // The same drawing recorded under six mapping modes.
+    // The same drawing under seven mapping modes; the fixed ones also set window and viewport
+    // extents, which only count in the scaled modes.
     const QSize size(280, 198);
-    const QImage ref = Render(Load(ReadAll(Corpus("emf/valid/e2s_test-048.emf"))), size);
-    for (const char* mode : {"lometric", "himetric", "loenglish", "hienglish", "twips"}) {
-        const QString f = QStringLiteral("emf/valid/uemf_mapmode_%1.emf").arg(mode);
-        EXPECT_LT(Difference(ref, Render(Load(ReadAll(Corpus(f))), size)), 0.02) << mode;
+    const QImage ref = Render(Load(ReadAll(Sample("emf/valid/mm_text.emf"))), size);
+    // Where the generator put its shapes, in mm on the 297 x 210 mm page.
+    const struct {
+        int x, y;
+        QRgb colour;
+    } probes[] = {{70, 55, qRgb(0, 90, 220)},
+                  {210, 45, qRgb(220, 20, 20)},
+                  {200, 130, qRgb(250, 210, 0)},
+                  {285, 60, qRgb(255, 255, 255)}};
+    for (const auto& p : probes)
+        EXPECT_EQ(ref.pixel(p.x * size.width() / 297, p.y * size.height() / 210), p.colour)
+            << p.x << "," << p.y;
+    for (const char* mode :
+         {"lometric", "himetric", "loenglish", "hienglish", "twips", "anisotropic"}) {
+        const QString f = QStringLiteral("emf/valid/mm_%1.emf").arg(mode);
+        EXPECT_LT(Difference(ref, Render(Load(ReadAll(Sample(f))), size)), 0.02) << mode;
     }
 }
 
@@ -263,9 +279,10 @@ TEST(Metafile, MappingModesDrawTheSamePicture)
 
 TEST(Metafile, SavesTheBytesReadWhenTheFormStays)
 {
-    REQUIRE_CORPUS();
-    const QByteArray emf = ReadAll(Corpus("emf/valid/libemf_check1.emf"));
-    const QByteArray wmf = ReadAll(Corpus("wmf/valid/lo_sdk_fish.wmf"));
+    const QByteArray emf = ReadAll(Sample("emf/valid/many_kinds.emf"));
+    const QByteArray wmf = ReadAll(Sample("wmf/valid/fish_all_negative.wmf"));
+    ASSERT_FALSE(emf.isEmpty());
+    ASSERT_FALSE(wmf.isEmpty());
     EXPECT_EQ(Load(emf).SaveToBytes("copy.emf"), emf);
     EXPECT_EQ(Load(emf).SaveToBytes("copy.bmp"), emf);
     EXPECT_EQ(Load(wmf).SaveToBytes("copy.emf"), wmf); // kept in the form it was read
@@ -274,11 +291,10 @@ TEST(Metafile, SavesTheBytesReadWhenTheFormStays)
 
 TEST(Metafile, EmfSavedAsWmfIsPlaceableAndDrawsTheSame)
 {
-    REQUIRE_CORPUS();
-    for (const char* f : {"emf/valid/e2s_test-048.emf", "emf/valid/e2s_test-180.emf",
-                          "emf/valid/uemf_mapmode_twips.emf", "emf/valid/e2s_test-166.emf",
-                          "generated/emf/inkscape_gradient.emf"}) {
-        const TMetafile emf = Load(ReadAll(Corpus(f)));
+    for (const char* f :
+         {"emf/valid/mm_text.emf", "emf/valid/offset_frame.emf", "emf/valid/mm_twips.emf",
+          "emf/valid/header88.emf", "emf/valid/gradient_paths.emf"}) {
+        const TMetafile emf = Load(ReadAll(Sample(f)));
         const QByteArray wmfBytes = emf.SaveToBytes("copy.Wmf");
         ASSERT_GE(wmfBytes.size(), 40) << f;
         EXPECT_EQ(quint8(wmfBytes[0]) | quint8(wmfBytes[1]) << 8 | quint8(wmfBytes[2]) << 16 |
@@ -300,10 +316,9 @@ TEST(Metafile, EmfSavedAsWmfIsPlaceableAndDrawsTheSame)
 
 TEST(Metafile, WmfConvertsToEmfThatDrawsTheSame)
 {
-    REQUIRE_CORPUS();
-    for (const char* f : {"wmf/valid/lo_sdk_fish.wmf", "wmf/valid/uemf_test_libuemf_ref.wmf",
-                          "generated/wmf/lo_t010_crashes_libwmf.wmf"}) {
-        const TMetafile wmf = Load(ReadAll(Corpus(f)));
+    for (const char* f : {"wmf/valid/fish_all_negative.wmf", "wmf/valid/many_kinds.wmf",
+                          "wmf/valid/a4_inch2540.wmf"}) {
+        const TMetafile wmf = Load(ReadAll(Sample(f)));
         const TMetafile emf = Load(wmf.EmfBytes());
         EXPECT_EQ(emf.Format(), TMetafile::TFormat::Emf);
         EXPECT_NEAR(emf.Width(), wmf.Width(), 1) << f;
@@ -395,6 +410,27 @@ TEST(Metafile, HandMadeWmfDrawsInItsBox)
     EXPECT_EQ(img.pixel(70, 24), qRgb(255, 255, 255));
 }
 
+// A chord is the segment the arc cuts off: nothing joins it to the logical origin.
+TEST(Metafile, ChordsStayInTheirBox)
+{
+    auto inkIn = [](const QImage& img, const QRect& r) { return InkPixels(img.copy(r)); };
+    // EMF: 1000 units square onto 100 x 100 pixels, the chord's box at 500,500 - 900,900.
+    const QImage emf = Render(Load(Emf(EmfRecord(39, {1, 0, 0x0000FF, 0}) + EmfRecord(37, {1}) +
+                                       EmfRecord(46, {500, 500, 900, 900, 500, 700, 900, 700}))),
+                              QSize(100, 100));
+    EXPECT_GT(inkIn(emf, QRect(50, 50, 41, 41)), 200);
+    EXPECT_EQ(inkIn(emf, QRect(0, 0, 100, 48)), 0);
+    EXPECT_EQ(inkIn(emf, QRect(0, 0, 48, 100)), 0);
+    // WMF: the box 0,0 - 1440,720 onto 96 x 48 pixels, the chord's at 720,360 - 1400,700.
+    const QImage wmf =
+        Render(Load(Wmf(WmfRecord(0x02FC, {0, 0x00FF, 0, 0}) + WmfRecord(0x012D, {0}) +
+                        WmfRecord(0x0830, {530, 1400, 530, 720, 700, 1400, 360, 720}))),
+               QSize(96, 48));
+    EXPECT_GT(inkIn(wmf, QRect(48, 24, 46, 23)), 100);
+    EXPECT_EQ(inkIn(wmf, QRect(0, 0, 47, 48)), 0);
+    EXPECT_EQ(inkIn(wmf, QRect(0, 0, 96, 23)), 0);
+}
+
 TEST(Metafile, HostileNestingAndGeometryFinish)
 {
     QByteArray body;
@@ -415,8 +451,7 @@ TEST(Metafile, HostileNestingAndGeometryFinish)
 
 TEST(Metafile, DrawsVectorsOnAPrinterDevice)
 {
-    REQUIRE_CORPUS();
-    const TMetafile m = Load(ReadAll(Corpus("wmf/valid/lo_sdk_fish.wmf")));
+    const TMetafile m = Load(ReadAll(Sample("wmf/valid/fish_all_negative.wmf")));
     QBuffer pdf;
     pdf.open(QIODevice::WriteOnly);
     {
@@ -456,16 +491,14 @@ TEST(Metafile, ClipboardCarriesEmfAndAnImage)
 
 TEST(Metafile, PicturesOpenMetafilesAndPasteThemAsEmf)
 {
-    REQUIRE_CORPUS();
     snap::TPicture picture;
-    picture.LoadFromFile(Corpus("emf/valid/e2s_test-048.emf"));
+    picture.LoadFromFile(Sample("emf/valid/mm_text.emf"));
     EXPECT_EQ(picture.Width(), 1122);
-    EXPECT_THROW(picture.LoadFromFile(Corpus("bmp/valid/wx_mask_1bpp.bmp").replace(".bmp", ".wmf")),
-                 snap::Exception);
+    EXPECT_THROW(picture.LoadFromFile(Sample("wmf/valid/no_such_picture.wmf")), snap::Exception);
 
     QMimeData data;
     data.setText(QStringLiteral("text first"));
-    data.setData(QStringLiteral("image/x-wmf"), ReadAll(Corpus("wmf/valid/lo_sdk_fish.wmf")));
+    data.setData(QStringLiteral("image/x-wmf"), ReadAll(Sample("wmf/valid/fish_all_negative.wmf")));
     const auto pasted = snap::GraphicFromMime(&data);
     const auto* mf = dynamic_cast<const TMetafile*>(pasted.get());
     ASSERT_NE(mf, nullptr);
