@@ -11,7 +11,9 @@
 #include "toolkit/components/SysHot.h"
 #include "toolkit/core/Exceptions.h"
 #include "toolkit/core/IniFiles.h"
+#include "toolkit/core/Log.h"
 #include "toolkit/core/PathParts.h"
+#include "toolkit/forms/Dialogs.h"
 #include "toolkit/forms/FileDialogs.h"
 #include "toolkit/forms/Fonts.h"
 #include "toolkit/forms/Forms.h"
@@ -95,6 +97,7 @@ TMainForm::TMainForm(TPlatformServices services, QWidget* parent)
     connect(ClientArea, &QMdiArea::subWindowActivated, this, &TMainForm::SubWindowActivated);
     connect(Screen, &TScreen::ActiveFormChanged, this, &TMainForm::ActiveFormChanged);
     Application->Guard([this] { FormCreate(); });
+    startedUp_ = true;
 }
 
 TMainForm::~TMainForm()
@@ -182,12 +185,26 @@ void TMainForm::FormActivate()
         activatedOnce_ = true;
         OpenDialog1->InitialDir = FileDirectory;
     }
+    ResumeClose();
 }
 
 void TMainForm::FormClose(bool& allowed)
 {
     allowed = false;
-    SaveSettings();
+    try {
+        SaveSettings();
+    } catch (const EIniFileException& e) {
+        // The error box as for any failed write, and the close stays abandoned unless the user
+        // then chooses to end without the settings: a file that cannot be mended from here (too
+        // large, a link to nowhere, write-protected) would otherwise keep the program open.
+        Application->ShowException(e.Message);
+        if (e.Reason.isEmpty() ||
+            MessageDlg(e.Reason + QStringLiteral("\n\nExit without saving the settings?"),
+                       TMsgDlgType::mtConfirmation, mbYes | mbNo, 0) != mrYes)
+            return;
+        qCWarning(lcShell, "ending without saving the settings: %s", qUtf8Printable(e.Reason));
+        settingsAbandoned_ = true;
+    }
     allowed = true;
 }
 
@@ -198,17 +215,53 @@ void TMainForm::FormDestroy()
     destroyed_ = true;
     if (Screen)
         Screen->OnActiveFormChange = nullptr;
+    if (!settingsLoaded_ || settingsAbandoned_) {
+        qCWarning(lcShell, "settings not written at the end: %s",
+                  settingsAbandoned_ ? "the user chose to end without them" : "never loaded");
+        return;
+    }
     if (Application)
         Application->Guard([this] { SaveSettings(); });
 }
 
 void TMainForm::LoadSettings()
 {
-    const TProgramOptions o = TProgramOptions::Load(TIniFile(SettingsFile()));
+    const TIniFile ini(SettingsFile());
+    const TProgramOptions o = TProgramOptions::Load(ini);
     ProgramDirectory = o.ProgramDirectory;
     FileDirectory = o.FileDirectory;
     DelayTime = o.DelayTime;
     AutoSave = o.AutoSave;
+    settingsLoaded_ = true;
+    TellSettingsProblem(ini.ReadProblem());
+}
+
+// A file that is there but cannot be read gives the defaults; the user hears why once, not at
+// every activation, and again only when the reason changes.
+void TMainForm::TellSettingsProblem(const QString& problem)
+{
+    if (problem == settingsProblem_)
+        return;
+    settingsProblem_ = problem;
+    if (problem.isEmpty())
+        return;
+    const QString file = QDir::toNativeSeparators(SettingsFile());
+    qCWarning(lcShell, "settings file %s not read: %s", qUtf8Printable(file),
+              qUtf8Printable(problem));
+    MessageDlg(QStringLiteral("The settings file %1 cannot be read. %2\n\nThe default settings "
+                              "apply, and the file is left as it is.")
+                   .arg(file, problem),
+               TMsgDlgType::mtWarning, mbOK, 0);
+}
+
+// A close that came before the settings (during the start-up wait, say) runs now that they are
+// in, once start-up has finished.
+void TMainForm::ResumeClose()
+{
+    if (!closeWaiting_ || !settingsLoaded_ || !startedUp_)
+        return;
+    closeWaiting_ = false;
+    QTimer::singleShot(0, this, [this] { close(); });
 }
 
 void TMainForm::SaveSettings()
@@ -259,6 +312,7 @@ void TMainForm::showEvent(QShowEvent* e)
     QTimer::singleShot(0, this, [this] {
         if (!activatedOnce_)
             Application->Guard([this] { FormActivate(); });
+        ResumeClose();
     });
     if (const QScreen* s = QGuiApplication::primaryScreen())
         CentreFrame(this, s->geometry());
@@ -266,6 +320,13 @@ void TMainForm::showEvent(QShowEvent* e)
 
 void TMainForm::closeEvent(QCloseEvent* e)
 {
+    // Before the settings are in, the close would write the empty start values over them.
+    if (!settingsLoaded_ || !startedUp_) {
+        qCWarning(lcShell, "close waits for the settings to be loaded");
+        closeWaiting_ = true;
+        e->ignore();
+        return;
+    }
     // Every image window's close question first; one refusal keeps everything open. Nothing is
     // destroyed until the whole close is certain (the settings written too), so a close
     // abandoned for any reason leaves every window as it was.

@@ -202,6 +202,8 @@ private:
     void FormDestroy();
     void LoadSettings();
     void SaveSettings();
+    void TellSettingsProblem(const QString& problem);
+    void ResumeClose();
     void UpdateMenuItems();
     void DisplayHint();
     void ActiveFormChanged(QWidget* now, QWidget* before);
@@ -283,6 +285,13 @@ private:
     bool activatedOnce_ = false;
     bool shownOnce_ = false;
     bool destroyed_ = false;
+    // Until the first LoadSettings the state holds empty start values, which a write would put
+    // over the user's settings; a close asked for before then waits for them.
+    bool startedUp_ = false; // FormCreate has run
+    bool settingsLoaded_ = false;
+    bool closeWaiting_ = false;
+    bool settingsAbandoned_ = false; // the user chose to end without saving them
+    QString settingsProblem_;        // why the file could not be read, as last told
 
 public:
     enum class TileMode { Horizontal, Vertical };

@@ -258,6 +258,35 @@ TEST(SharedFolderLinkChain, APlantedLinkFurtherOnIsRefused)
     EXPECT_FALSE(TryWriteFileAtomic(own, "mine"));
 }
 
+// A folder on the way is reached by the same rule: a planted link to a folder is refused, one
+// of the user's own is followed, and the file is then no link itself.
+TEST(SharedFolderLinkChain, AFolderLinkOnTheWayIsAskedLikeAnyOther)
+{
+    if (!IsRoot())
+        GTEST_SKIP() << "links of another user need root to make";
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QByteArray shared = Encoded(root.filePath(QStringLiteral("shared")));
+    const QString elsewhere = root.filePath(QStringLiteral("elsewhere"));
+    ASSERT_EQ(::mkdir(shared.constData(), 0700), 0);
+    ASSERT_EQ(::chmod(shared.constData(), 01777), 0);
+    ASSERT_TRUE(QDir().mkdir(elsewhere));
+    ASSERT_EQ(::symlink("../elsewhere", (shared + "/planted").constData()), 0);
+    ASSERT_EQ(::lchown((shared + "/planted").constData(), kOther, kOther), 0);
+    ASSERT_EQ(::symlink("../elsewhere", (shared + "/own").constData()), 0);
+
+    const QString planted = QFile::decodeName(shared) + QStringLiteral("/planted/Capture 1.bmp");
+    EXPECT_EQ(ResolveWriteTarget(planted).Error, EACCES);
+    EXPECT_FALSE(TryWriteFileAtomic(planted, "mine"));
+    EXPECT_EQ(Entries(elsewhere), QStringList{});
+    ASSERT_TRUE(QDir().mkdir(elsewhere + QStringLiteral("/sub")));
+    const QString own = QFile::decodeName(shared) + QStringLiteral("/own/./sub/../Capture 1.bmp");
+    const TWriteTarget target = ResolveWriteTarget(own);
+    EXPECT_EQ(target.File, QFileInfo(elsewhere).canonicalFilePath() + "/Capture 1.bmp");
+    EXPECT_FALSE(target.Linked);
+    EXPECT_FALSE(target.Exists);
+}
+
 TEST(SharedFolderLinkChain, ALoopIsRefused)
 {
     QTemporaryDir root;

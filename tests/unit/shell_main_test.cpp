@@ -319,10 +319,13 @@ TEST_F(MainFormTest, UnwritableSettingsKeepTheProgramRunningOnExit)
     Shown().clear();
     Click("FileExitItem");
     EXPECT_TRUE(form->isVisible());
-    ASSERT_EQ(Shown().size(), 1);
+    // the error, then the way out: unanswered, the program keeps running
+    ASSERT_EQ(Shown().size(), 2);
     EXPECT_EQ(Shown().at(0).Title, "Snapholme");
     EXPECT_EQ(Shown().at(0).Type, TMsgDlgType::mtError);
     EXPECT_EQ(Shown().at(0).Text, "Unable to write to " + Ini() + ".");
+    EXPECT_EQ(Shown().at(1).Text,
+              "The file is write-protected.\n\nExit without saving the settings?");
     Shown().clear();
 }
 

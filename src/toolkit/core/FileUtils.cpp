@@ -162,28 +162,45 @@ void RemoveStaleTemporaries(int dir, const QByteArray& folder)
 TWriteTarget ResolveWriteTarget(const QString& path)
 {
     TWriteTarget target;
-    if (path.isEmpty()) {
-        target.Error = ENOENT;
+    QByteArray given = QFile::encodeName(path);
+    if (given.isEmpty() || given.endsWith('/')) {
+        target.Error = given.isEmpty() ? ENOENT : EISDIR;
         return target;
     }
-    // Not cleaned: ".." after a link means what the kernel makes of it.
-    QByteArray name = QFile::encodeName(path);
-    if (!name.startsWith('/'))
-        name = QFile::encodeName(QDir::currentPath()) + '/' + name;
-    for (int hops = 0; hops <= kMaxLinks; ++hops) {
-        if (NameOf(name).isEmpty()) {
-            target.Error = EISDIR;
-            return target;
+    if (!given.startsWith('/'))
+        given = QFile::encodeName(QDir::currentPath()) + '/' + given;
+    // Name by name, as the kernel walks it: what is reached holds no link, so ".." is the
+    // parent of what a link led to, and each link is asked about in the folder it is in.
+    QList<QByteArray> rest = given.split('/');
+    QByteArray reached;
+    int links = 0;
+    while (!rest.isEmpty()) {
+        const QByteArray part = rest.takeFirst();
+        if (part.isEmpty() || part == ".")
+            continue;
+        if (part == "..") {
+            reached = reached.first(std::max<qsizetype>(reached.lastIndexOf('/'), 0));
+            continue;
         }
+        const QByteArray folder = reached.isEmpty() ? QByteArray("/") : reached;
+        const QByteArray name = reached + '/' + part;
         struct stat st {};
-        const bool exists = ::lstat(name.constData(), &st) == 0;
-        if (!exists || !S_ISLNK(st.st_mode)) {
+        if (::lstat(name.constData(), &st) != 0) {
             // Nothing there yet is written new; a folder that cannot be reached fails then.
-            target.Exists = exists;
             target.File = QFile::decodeName(name);
+            for (const QByteArray& more : rest)
+                if (!more.isEmpty())
+                    target.File += QLatin1Char('/') + QFile::decodeName(more);
             return target;
         }
-        const QByteArray folder = ParentOf(name);
+        if (!S_ISLNK(st.st_mode)) {
+            reached = name;
+            if (rest.isEmpty()) {
+                target.File = QFile::decodeName(name);
+                target.Exists = true;
+            }
+            continue;
+        }
         struct stat dir {};
         if (::stat(folder.constData(), &dir) != 0) {
             target.Error = errno;
@@ -197,6 +214,10 @@ TWriteTarget ResolveWriteTarget(const QString& path)
             target.Error = EACCES;
             return target;
         }
+        if (++links > kMaxLinks) {
+            target.Error = ELOOP;
+            return target;
+        }
         QByteArray link(PATH_MAX, Qt::Uninitialized);
         const ssize_t n = ::readlink(name.constData(), link.data(), size_t(link.size()));
         if (n <= 0 || n >= link.size()) {
@@ -204,10 +225,15 @@ TWriteTarget ResolveWriteTarget(const QString& path)
             return target;
         }
         link.truncate(n);
-        name = link.startsWith('/') ? link : folder + '/' + link;
-        target.Linked = true;
+        // The file itself is a link: it is written as the file the link leads to.
+        if (rest.isEmpty())
+            target.Linked = true;
+        if (link.startsWith('/'))
+            reached.clear();
+        rest = link.split('/') + rest;
     }
-    target.Error = ELOOP;
+    if (target.File.isEmpty() && target.Error == 0)
+        target.Error = EISDIR; // the path ends at a folder ("..", "/")
     return target;
 }
 
