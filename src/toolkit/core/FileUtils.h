@@ -10,9 +10,10 @@ namespace snap {
 // would follow it: a link in a sticky folder that others may write to (such as /tmp) is
 // followed only when it belongs to this user or to the folder's owner, whatever the system's
 // own setting. Otherwise another user could plant a link there and have the program write
-// wherever it points.
+// wherever it points. Every link on the way counts, the folders' as well as the file's.
 struct TWriteTarget {
-    QString File;        // the file written or replaced; empty when the path is refused
+    QString File;        // the file written or replaced, its path free of links up to the first
+                         // name that is missing; empty when the path is refused
     bool Exists = false; // File exists now
     bool Linked = false; // the path itself is a link, so File is another name
     int Error = 0;       // why the path is refused (errno)
