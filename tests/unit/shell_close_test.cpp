@@ -130,7 +130,7 @@ TEST_F(MainFormTest, UnwritableSettingsAtExitLeaveEveryImageWindowOpen)
 
     Click("FileExitItem");
 
-    ASSERT_EQ(Shown().size(), 1);
+    ASSERT_EQ(Shown().size(), 2); // the error, then the question answered No
     EXPECT_EQ(Shown().at(0).Text, "Unable to write to " + Ini() + ".");
     EXPECT_TRUE(form->isVisible());
     ASSERT_EQ(form->MDIChildCount(), 3);

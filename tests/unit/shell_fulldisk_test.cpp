@@ -147,7 +147,7 @@ TEST_F(FullDiskTest, SettingsThatCannotBeWrittenAtExitAreReportedAndKeptByteForB
     EXPECT_TRUE(form->isVisible());
     // The abandoned close keeps the unsaved capture too.
     EXPECT_EQ(form->MDIChildCount(), 1);
-    ASSERT_EQ(Shown().size(), 1);
+    ASSERT_EQ(Shown().size(), 2); // the error, then the question answered No
     EXPECT_EQ(Shown().at(0).Type, TMsgDlgType::mtError);
     EXPECT_EQ(Shown().at(0).Title, "Snapholme");
     EXPECT_EQ(Shown().at(0).Text, "Unable to write to " + Settings() + ".");

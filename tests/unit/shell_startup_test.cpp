@@ -10,8 +10,12 @@
 #include "shell/Program.h"
 #include "toolkit/help/HelpViewer.h"
 
+#include <QFile>
 #include <QTimer>
 #include <QWindow>
+
+#include <functional>
+#include <utility>
 
 using namespace snap;
 using namespace snaptest;
@@ -35,10 +39,13 @@ public:
         QWidget* SplashForm = Form("SplashForm");
         splashSeen = splashSeen || (SplashForm && SplashForm->isVisible());
         aboutDuringWait = aboutDuringWait || Form("AboutBox1") != nullptr;
+        if (auto act = std::exchange(onFirstWait, nullptr))
+            act();
         TFakeClock::WaitForEvents(ms);
     }
     bool splashSeen = false;
     bool aboutDuringWait = false;
+    std::function<void()> onFirstWait;
 };
 
 class StartupTest : public ::testing::Test {
@@ -100,6 +107,47 @@ TEST_F(StartupTest, HiddenSplashLeavesNoWindowBehind)
     for (QWindow* w : QGuiApplication::topLevelWindows())
         EXPECT_NE(w, program->Splash->windowHandle()) << "the splash still has a window";
     EXPECT_EQ(program->Splash->windowHandle(), nullptr);
+}
+
+// An exit asked for before the settings are loaded (during the start-up wait, or once the window
+// is up but before its first activation) waits for them: both writes of the exit keep the
+// user's settings, and the program still ends.
+TEST_F(StartupTest, ExitBeforeTheSettingsAreLoadedKeepsThemAndStillEnds)
+{
+    const QString ini = folder.path() + "/Snapholme.Ini";
+    const QByteArray settings = "[Program Options]\r\nProgram Directory=/home/u/p\r\n"
+                                "File Directory=/home/u/shots\r\nDelay Time=1500\r\n"
+                                "Auto Save=0\r\n";
+    const auto contents = [&ini] {
+        QFile f(ini);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    };
+    const auto exit = [] {
+        auto* main = qobject_cast<TMainForm*>(Form("MainForm"));
+        ASSERT_NE(main, nullptr);
+        main->Item("FileExitItem")->trigger();
+    };
+    for (const bool duringWait : {true, false}) {
+        SCOPED_TRACE(duringWait ? "during the start-up wait" : "before the first activation");
+        {
+            QFile f(ini);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(settings);
+        }
+        if (duringWait)
+            clock->onFirstWait = exit;
+        program = StartProgram(fakes.services);
+        if (!duringWait)
+            exit();
+        for (int round = 0; round < 100 && program->Main->isVisible(); ++round)
+            Pump(1);
+        EXPECT_FALSE(program->Main->isVisible()) << "the exit never ran";
+        EXPECT_EQ(contents(), settings);
+        // the window's destruction writes the state once more: the user's values
+        program.reset();
+        Pump();
+        EXPECT_EQ(contents(), settings);
+    }
 }
 
 TEST_F(StartupTest, NoNoticeAtOtherDepths)

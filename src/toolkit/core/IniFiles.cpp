@@ -14,9 +14,6 @@
 #include <optional>
 #include <vector>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace snap {
 
 namespace {
@@ -298,41 +295,23 @@ LoadResult Load(const QString& fileName, Document& doc)
     return {LoadResult::Loaded, QString()};
 }
 
-// Why the file may not be replaced, or empty. The kernel answers first (ACLs, read-only mounts,
-// immutable files); but root passes access(2) whatever the mode, and a replacement by rename
-// needs no right on the old file at all. A file or folder without a write bit for anyone was
-// made read-only on purpose, so root leaves it alone too.
+// Why the file may not be replaced, or empty: asked before writing so that the user hears the
+// reason, by the same rules the writer keeps (a link followed only where the kernel would; no
+// write bit for anyone means read-only, for root too). The folder counts as well, since the
+// file is replaced by a rename in it.
 QString WriteProtection(const QString& fileName)
 {
-    const auto refused = [](const QString& path) -> std::optional<int> {
-        const QByteArray name = QFile::encodeName(path);
-        struct stat st {};
-        if (::stat(name.constData(), &st) != 0)
-            return errno;
-        if (::access(name.constData(), W_OK) != 0)
-            return errno;
-        if (::geteuid() == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-            return EACCES;
-        return std::nullopt;
-    };
-    const auto why = [](int error) {
-        return error == EACCES || error == EPERM ? QStringLiteral("write-protected")
-                                                 : QString::fromLocal8Bit(std::strerror(error));
-    };
-    const QFileInfo info(fileName);
-    // A link is written through to its file, in that file's folder.
-    const QString file = info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
-    if (info.exists())
-        if (const auto error = refused(file))
-            return QStringLiteral("The file is %1.").arg(why(*error));
-    const QString folder = QFileInfo(file).absolutePath();
-    if (const auto error = refused(folder)) {
-        if (*error == ENOENT)
-            return QStringLiteral("The folder %1 does not exist.")
-                .arg(QDir::toNativeSeparators(folder));
-        return QStringLiteral("The folder %1 is %2.")
-            .arg(QDir::toNativeSeparators(folder), why(*error));
-    }
+    const TWriteTarget target = ResolveWriteTarget(fileName);
+    if (target.File.isEmpty())
+        return QStringLiteral("The file is a link that is not followed: %1.")
+            .arg(QString::fromLocal8Bit(std::strerror(target.Error)));
+    if (target.Exists && WriteProtected(target.File))
+        return QStringLiteral("The file is write-protected.");
+    const QString folder = QDir::toNativeSeparators(QFileInfo(target.File).absolutePath());
+    if (!QFileInfo(folder).isDir())
+        return QStringLiteral("The folder %1 does not exist.").arg(folder);
+    if (WriteProtected(folder))
+        return QStringLiteral("The folder %1 is write-protected.").arg(folder);
     return QString();
 }
 
