@@ -171,6 +171,11 @@ void TMainForm::FormCreate()
     ImageCount = 0;
     StatusBar->SetPanelText(1, (Application->ExeFolder() + QStringLiteral("Images")).toLower());
     StatusBar->SetPanelText(2, QStringLiteral("No Image"));
+    // Where the session gives the keys only to the window with the focus, the user is told
+    // once, in the hint panel, until the first hint takes its place.
+    if (!services_.Capabilities.GlobalHotKeys)
+        StatusBar->SetPanelText(0, QStringLiteral("F7 to F10 capture only while Snapholme32 "
+                                                  "has the focus"));
     OpenDialog1->FileName.clear();
     OpenDialog1->FilterIndex = 1;
 

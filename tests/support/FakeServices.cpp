@@ -110,6 +110,8 @@ TFakeServices::TFakeServices()
       monitors(std::make_shared<TFakeMonitors>())
 {
     screen->image.fill(Qt::darkCyan);
+    // The fakes stand in for an X11 session's services, which can do everything.
+    services.Capabilities = TCapabilities::Everything(QStringLiteral("x11"));
     services.Screen = screen;
     services.Locator = locator;
     services.HotKeys = hotKeys;

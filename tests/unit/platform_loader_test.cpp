@@ -7,6 +7,8 @@
 #include "platform/loader/PlatformLoader.h"
 #include "toolkit/core/Exceptions.h"
 
+#include <QStatusTipEvent>
+
 using namespace snap;
 using namespace snaptest;
 
@@ -28,6 +30,63 @@ TEST(PlatformLoader, WithoutADisplayServerEveryCaptureIsRefusedWithItsReason)
     EXPECT_FALSE(services.HotKeys->Register(0, Qt::Key_F7));
     EXPECT_FALSE(services.WindowManager->HasWindowManager());
     EXPECT_EQ(services.Locator->WindowFromPoint(QPoint(5, 5)), 0u);
+}
+
+// What each set of capabilities allows: nothing unless the code that made the services says so.
+TEST(PlatformLoader, CapabilitiesAllowOnlyWhatTheirServicesDo)
+{
+    const struct {
+        const char* name;
+        TCapabilities caps;
+        const char* session;
+        bool hotKeys;
+        bool allowed[4]; // by TCaptureKind
+    } rows[] = {
+        {"made by nobody", TCapabilities(), "none", false, {false, false, false, false}},
+        {"offscreen, from the loader",
+         LoadPlatformServices().Capabilities,
+         "none",
+         false,
+         {false, false, false, false}},
+        {"Wayland", WaylandCapabilities(), "wayland", false, {true, true, false, true}},
+        {"everything", TCapabilities::Everything("x11"), "x11", true, {true, true, true, true}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.caps.Session, row.session);
+        EXPECT_EQ(row.caps.GlobalHotKeys, row.hotKeys);
+        for (int kind = 0; kind < 4; ++kind) {
+            EXPECT_EQ(row.caps.CanCapture(TCaptureKind(kind)), row.allowed[kind]) << kind;
+            // A refusal always says why.
+            EXPECT_EQ(row.caps.Refusal(TCaptureKind(kind)).isEmpty(), row.allowed[kind]) << kind;
+        }
+    }
+    EXPECT_TRUE(WaylandCapabilities().Refusal(TCaptureKind::Window).contains("Use Capture Area"));
+}
+
+namespace {
+
+// A session whose keys reach the program only while it has the focus.
+class FocusOnlyHotKeysTest : public MainFormTest {
+protected:
+    void BeforeCreate() override { fakes->services.Capabilities.GlobalHotKeys = false; }
+};
+
+} // namespace
+
+TEST_F(FocusOnlyHotKeysTest, TheHintPanelSaysSoAtStartUntilTheFirstHint)
+{
+    EXPECT_EQ(Panel(0), "F7 to F10 capture only while Snapholme32 has the focus");
+    // The specified panels are as they are everywhere.
+    EXPECT_EQ(Panel(2), "No Image");
+    QStatusTipEvent tip(QStringLiteral("Open an existing file"));
+    QApplication::sendEvent(form.get(), &tip);
+    EXPECT_EQ(Panel(0), "Open an existing file");
+}
+
+TEST_F(MainFormTest, WithKeysThatWorkEverywhereTheHintPanelStartsEmpty)
+{
+    EXPECT_EQ(Panel(0), "");
 }
 
 namespace {

@@ -28,13 +28,7 @@ TPlatformServices MakeWaylandServices(bool onX)
         onX ? MakeX11Services()
             : MakeNullServices(QStringLiteral("wayland"), QStringLiteral("unused"));
     services.Screen = std::make_shared<TPortalScreenReader>();
-    TCapabilities& caps = services.Capabilities;
-    caps = TCapabilities();
-    caps.Session = QStringLiteral("wayland");
-    // Keys reach the program only while it has the focus (through XWayland's grabs or the
-    // menu short cuts).
-    caps.GlobalHotKeys = false;
-    caps.CaptureRefusal[static_cast<int>(TCaptureKind::Window)] = WindowRefusal();
+    services.Capabilities = WaylandCapabilities();
     return services;
 }
 
@@ -60,14 +54,24 @@ QString DetectSession()
     return QStringLiteral("none");
 }
 
+TCapabilities WaylandCapabilities()
+{
+    TCapabilities caps = TCapabilities::Everything(QStringLiteral("wayland"));
+    // Keys reach the program only while it has the focus (through XWayland's grabs or the menu
+    // short cuts).
+    caps.GlobalHotKeys = false;
+    caps.CaptureRefusal[static_cast<int>(TCaptureKind::Window)] = WindowRefusal();
+    return caps;
+}
+
 TPlatformServices LoadPlatformServices()
 {
     const QString platform = QGuiApplication::platformName();
     const QString session = DetectSession();
+    // Each set comes with what its services can do.
     TPlatformServices services;
     if (session == QLatin1String("x11")) {
         services = MakeX11Services();
-        services.Capabilities = TCapabilities();
     } else if (session == QLatin1String("wayland")) {
         services = MakeWaylandServices(platform == QLatin1String("xcb"));
     } else {

@@ -17,6 +17,10 @@ void ChooseQtPlatform(const TDisplayEnvironment& env);
 // their capabilities filled in.
 TPlatformServices LoadPlatformServices();
 
+// What the services of a Wayland session can do: the screen through the desktop portal, but no
+// picking of other programs' windows and no keys while another program has the focus.
+TCapabilities WaylandCapabilities();
+
 // The session the display server really is: "x11", "wayland" (XWayland or a native Wayland
 // connection) or "none" (a Qt platform without a display server, such as offscreen).
 QString DetectSession();

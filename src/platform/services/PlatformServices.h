@@ -152,13 +152,22 @@ public:
 enum class TCaptureKind { Desktop = 0, Area = 1, Window = 2, Icon = 3 };
 
 // What this session's services can do. Commands ask before they make a window, so a capture that
-// cannot run here is refused with its reason and leaves nothing behind.
+// cannot run here is refused with its reason and leaves nothing behind. The loader makes them
+// with the services; a set made otherwise allows nothing until it is told what its services do.
 struct TCapabilities {
-    QString Session = QStringLiteral("x11"); // "x11", "wayland" or "none"
-    bool GlobalHotKeys = true;               // keys work while another program has the focus
-    QString CaptureRefusal[4];               // by TCaptureKind; empty when the capture can run
+    QString Session = QStringLiteral("none"); // "x11", "wayland" or "none"
+    bool GlobalHotKeys = false;               // keys work while another program has the focus
+    // By TCaptureKind; empty when the capture can run.
+    QString CaptureRefusal[4] = {NotLoaded(), NotLoaded(), NotLoaded(), NotLoaded()};
     QString Refusal(TCaptureKind kind) const { return CaptureRefusal[static_cast<int>(kind)]; }
     bool CanCapture(TCaptureKind kind) const { return Refusal(kind).isEmpty(); }
+
+    // Every capture, and the keys wherever the focus is.
+    static TCapabilities Everything(const QString& session);
+    static QString NotLoaded()
+    {
+        return QStringLiteral("No window-system services were loaded for this capture");
+    }
 };
 
 // Every service, handed to the main window at construction.

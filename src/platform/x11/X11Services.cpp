@@ -13,6 +13,8 @@ namespace snap {
 TPlatformServices MakeX11Services()
 {
     TPlatformServices services;
+    // On an X server a client can do all the program asks.
+    services.Capabilities = TCapabilities::Everything(QStringLiteral("x11"));
     services.Screen = std::make_shared<TX11ScreenReader>();
     services.Locator = std::make_shared<TX11WindowLocator>();
     services.HotKeys = std::make_shared<TX11HotKeys>();
