@@ -7,6 +7,8 @@ set -uo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=$here/build
 status=0
+# A skipped test fails its test program unless tests/expected-skips.txt expects it.
+export SNAP_STRICT_SKIPS=1
 
 bash "$here/scripts/setup-deps.sh" || exit 1
 

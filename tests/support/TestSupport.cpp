@@ -16,6 +16,10 @@ namespace snaptest {
 
 TImmutableFile::TImmutableFile(QString path) : path_(std::move(path))
 {
+    if (::geteuid() != 0) {
+        why_ = QStringLiteral("making a file immutable (chattr +i) needs root (CI runs as root)");
+        return;
+    }
     QProcess p;
     p.start(QStringLiteral("chattr"), {QStringLiteral("+i"), path_});
     if (!p.waitForFinished(10000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {

@@ -232,12 +232,15 @@ TEST(BrowseDirectorySeam, AnswersAndRecordsWithoutAWindow)
     EXPECT_FALSE(TBrowseDirectorySeam::Installed());
 }
 
-// Not a check: SNAP_CONTROLS_SHOT=/tmp/controls.png draws both controls for a person to look at.
+// Both controls shown and grabbed, on each run into a folder of its own; for a person to look
+// at them, SNAP_CONTROLS_SHOT=/tmp/controls.png keeps the pictures.
 TEST_F(TBrowseFixture, Screenshot)
 {
-    const QByteArray out = qgetenv("SNAP_CONTROLS_SHOT");
-    if (out.isEmpty())
-        GTEST_SKIP() << "set SNAP_CONTROLS_SHOT to a PNG path to draw the controls";
+    QTemporaryDir scratch;
+    const QByteArray out =
+        qEnvironmentVariableIsSet("SNAP_CONTROLS_SHOT")
+            ? qgetenv("SNAP_CONTROLS_SHOT")
+            : QFile::encodeName(scratch.filePath(QStringLiteral("controls.png")));
     Dlg.SetSelection(Base + "/zz/Images");
     auto* form = Dlg.Open();
     form->show();

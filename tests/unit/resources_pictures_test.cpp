@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QSvgRenderer>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -249,12 +250,14 @@ TEST(Cursors, NamesAreCaseInsensitiveAndUnknownOnesGiveTheArrow)
     EXPECT_EQ(snap::LoadCursorResource(nullptr).shape(), Qt::ArrowCursor);
 }
 
-// Not a check: SNAP_GLYPH_SHEET=/tmp/sheet.png draws every picture for a person to look at.
+// Every picture drawn on sheets, on each run into a folder of its own; for a person to look at
+// them, SNAP_GLYPH_SHEET=/tmp/sheet.png keeps them.
 TEST(Glyphs, ContactSheet)
 {
-    const QByteArray out = qgetenv("SNAP_GLYPH_SHEET");
-    if (out.isEmpty())
-        GTEST_SKIP() << "set SNAP_GLYPH_SHEET to a PNG path to draw the contact sheet";
+    QTemporaryDir scratch;
+    const QByteArray out = qEnvironmentVariableIsSet("SNAP_GLYPH_SHEET")
+                               ? qgetenv("SNAP_GLYPH_SHEET")
+                               : QFile::encodeName(scratch.filePath(QStringLiteral("sheet.png")));
     const int cell = 28, cols = 7, rows = int((kButtons.size() + cols - 1) / cols);
     for (qreal ratio : {1.0, 2.0}) {
         QImage sheet(QSize(cols * cell * 2, rows * cell) * ratio, QImage::Format_ARGB32);
