@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
+#include <functional>
 #include <vector>
 
 namespace snap {
@@ -34,8 +35,10 @@ QRect RootRect(xcb_connection_t* c, xcb_window_t w)
                  geometry->height + 2 * b);
 }
 
-// The top-most viewable InputOutput child of parent containing p (parent coordinates).
-bool ChildAt(xcb_connection_t* c, xcb_window_t parent, const QPoint& p, TNode& found)
+// The top-most viewable InputOutput child of parent containing p (parent coordinates) that
+// accept takes, when given.
+bool ChildAt(xcb_connection_t* c, xcb_window_t parent, const QPoint& p, TNode& found,
+             const std::function<bool(const TNode&)>& accept = {})
 {
     auto tree = x11::Reply(xcb_query_tree_reply(c, xcb_query_tree(c, parent), nullptr));
     if (!tree)
@@ -61,7 +64,10 @@ bool ChildAt(xcb_connection_t* c, xcb_window_t parent, const QPoint& p, TNode& f
                           g->height + 2 * g->border_width);
         if (!outer.contains(p))
             continue;
-        found = {children[i], outer, g->border_width, a->override_redirect != 0};
+        const TNode node{children[i], outer, g->border_width, a->override_redirect != 0};
+        if (accept && !accept(node))
+            continue;
+        found = node;
         have = true;
     }
     return have;
@@ -75,6 +81,49 @@ bool HasWmState(xcb_connection_t* c, xcb_window_t w)
     return reply && reply->type != XCB_ATOM_NONE;
 }
 
+// The client inside a top-level window: the window carrying WM_STATE within its frame (a few
+// levels down at most), else the window itself (no window manager, override-redirect).
+xcb_window_t FindClient(xcb_connection_t* c, xcb_window_t top)
+{
+    if (HasWmState(c, top))
+        return top;
+    std::vector<xcb_window_t> level{top};
+    for (int depth = 0; depth < 3 && !level.empty(); ++depth) {
+        std::vector<xcb_window_t> next;
+        for (const xcb_window_t w : level) {
+            auto tree = x11::Reply(xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr));
+            if (!tree)
+                continue;
+            const xcb_window_t* children = xcb_query_tree_children(tree.get());
+            for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+                if (HasWmState(c, children[i]))
+                    return children[i];
+                next.push_back(children[i]);
+            }
+        }
+        level = std::move(next);
+    }
+    return top;
+}
+
+// What the user sees of a top-level window (a child of the root), in root coordinates: its
+// client without the invisible borders it declares; null where it declares none.
+QRect ShownRect(xcb_connection_t* c, xcb_window_t top, xcb_window_t client = 0)
+{
+    if (!client)
+        client = FindClient(c, top);
+    const QList<std::uint32_t> extents =
+        x11::Property32(client, x11::Atom("_GTK_FRAME_EXTENTS"), XCB_ATOM_CARDINAL);
+    if (extents.isEmpty())
+        return QRect();
+    const QRect shown = x11::VisibleClient(RootRect(c, client), extents);
+    if (shown.isNull())
+        qCWarning(lcX11) << "window" << client
+                         << "declares frame extents that do not fit it:" << extents
+                         << "- taken whole";
+    return shown;
+}
+
 QWidget* OwnWidget(xcb_window_t w)
 {
     for (QWindow* window : QGuiApplication::allWindows())
@@ -84,6 +133,16 @@ QWidget* OwnWidget(xcb_window_t w)
 }
 
 } // namespace
+
+QRect x11::VisibleClient(const QRect& client, const QList<std::uint32_t>& extents)
+{
+    if (extents.size() != 4 || client.isEmpty())
+        return QRect();
+    const std::int64_t left = extents[0], right = extents[1], top = extents[2], bottom = extents[3];
+    if (left + right >= client.width() || top + bottom >= client.height())
+        return QRect();
+    return client.adjusted(int(left), int(top), -int(right), -int(bottom));
+}
 
 TX11WindowLocator::TX11WindowLocator(bool controlsInOtherPrograms)
 {
@@ -139,11 +198,18 @@ std::uintptr_t TX11WindowLocator::WindowFromPoint(const QPoint& p)
     xcb_window_t parent = x11::Root();
     QPoint local = rootPoint;
     TNode node;
-    while (ChildAt(c, parent, local, node)) {
+    // In a top-level window's invisible shadow the user points at what lies beneath it.
+    const auto seen = [&](const TNode& top) {
+        const QRect shown = ShownRect(c, top.id);
+        return shown.isNull() || shown.contains(rootPoint);
+    };
+    bool found = ChildAt(c, parent, local, node, seen);
+    while (found) {
         path.push_back(node);
         parent = node.id;
         // Children are placed inside the parent's border.
         local -= node.outer.topLeft() + QPoint(node.border, node.border);
+        found = ChildAt(c, parent, local, node);
     }
     if (path.empty())
         return 0;
@@ -219,18 +285,31 @@ QRect TX11WindowLocator::GetWindowRect(std::uintptr_t window)
                      QSize(qRound(widget->width() * dpr), qRound(widget->height() * dpr)));
     }
     auto w = static_cast<xcb_window_t>(window);
+    xcb_window_t client = 0;
+    bool topLevel = false;
     // A managed client stands for its frame: the root's child holding it.
     if (HasWmState(c, w)) {
+        client = w;
         for (xcb_window_t at = w;;) {
             auto tree = x11::Reply(xcb_query_tree_reply(c, xcb_query_tree(c, at), nullptr));
             if (!tree || !tree->parent)
                 break;
             if (tree->parent == tree->root) {
                 w = at;
+                topLevel = true;
                 break;
             }
             at = tree->parent;
         }
+    } else {
+        auto tree = x11::Reply(xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr));
+        topLevel = tree && tree->parent == tree->root;
+    }
+    // A top-level window as the user sees it.
+    if (topLevel) {
+        const QRect shown = ShownRect(c, w, client);
+        if (!shown.isNull())
+            return shown.translated(-origin);
     }
     const QRect r = RootRect(c, w);
     return r.isNull() ? r : r.translated(-origin);

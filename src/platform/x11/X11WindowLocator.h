@@ -8,12 +8,23 @@
 
 namespace snap {
 
-// The window under a point, found by walking the X window tree (the pointer's own child is
-// useless while an overlay covers the screen). Handles are X window ids, except for widgets
-// of this process, which get handles of their own with the top bit set, and controls inside
-// other programs found through the accessibility bus, tagged with the next bit.
 class TX11AccessibleLocator;
 
+namespace x11 {
+
+// A window that draws its own frame (client-side decorations) declares invisible borders for
+// its shadows in _GTK_FRAME_EXTENTS: left, right, top, bottom. What the user sees of it is the
+// client's rectangle without them; extents that are not four, or that leave nothing, are no
+// declaration and the client is taken whole.
+QRect VisibleClient(const QRect& client, const QList<std::uint32_t>& extents);
+
+} // namespace x11
+
+// The window under a point, found by walking the X window tree (the pointer's own child is
+// useless while an overlay covers the screen). A top-level window is what the user sees of it:
+// its invisible shadow borders are neither picked nor captured. Handles are X window ids, except
+// for widgets of this process, which get handles of their own with the top bit set, and controls
+// inside other programs found through the accessibility bus, tagged with the next bit.
 class TX11WindowLocator : public IWindowLocator {
 public:
     // Without controls, another program's window is only ever its X window.
