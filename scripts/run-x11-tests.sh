@@ -56,6 +56,23 @@ start_wm || exit 1
 ctest --test-dir "$build" -L '^x11nobus$' --output-on-failure || status=1
 stop_x
 
+# Two monitors on one screen, each way round: a 1920x1080 monitor left of a primary 2560x1440,
+# then a primary 2560x1440 left of a 1920x1080.
+for layout in "2560x1440+1920+0 1920x1080+0+0" "2560x1440+0+0 1920x1080+2560+0"; do
+  start_x 4480x1440 || exit 1
+  # shellcheck disable=SC2086 # two geometries
+  split_monitors $layout || { echo "the X server cannot split its screen into monitors" >&2; exit 1; }
+  start_wm || exit 1
+  ctest --test-dir "$build" -L '^x11monitors$' --output-on-failure || status=1
+  stop_x
+done
+
+# A 3840x2160 screen, for the scaled user interface.
+start_x 3840x2160 || exit 1
+start_wm || exit 1
+ctest --test-dir "$build" -L '^x11uhd$' --output-on-failure || status=1
+stop_x
+
 # A 16-bit display.
 start_x 1280x1024 16 || exit 1
 ctest --test-dir "$build" -L '^x11depth16$' --output-on-failure || status=1

@@ -45,6 +45,24 @@ start_x() {
   wait_for xdpyinfo
 }
 
+# split_monitors WxH+X+Y...: the screen as RandR 1.5 monitors, the first one the primary (it takes
+# the screen's output, so the server's own monitor of the whole screen gives way).
+split_monitors() {
+  local output i=0 g w h rest
+  output=$(xrandr | awk '/ connected/ {print $1; exit}')
+  for g in "$@"; do
+    w=${g%%x*}; rest=${g#*x}; h=${rest%%+*}
+    # Millimetres as at 96 dots per inch.
+    if [ "$i" = 0 ]; then
+      xrandr --setmonitor "*snap$i" "$w/$((w * 254 / 960))x$h/$((h * 254 / 960))+${rest#*+}" "$output"
+    else
+      xrandr --setmonitor "snap$i" "$w/$((w * 254 / 960))x$h/$((h * 254 / 960))+${rest#*+}" none
+    fi >/dev/null || return 1
+    i=$((i + 1))
+  done
+  [ "$(xrandr --listmonitors | head -n1)" = "Monitors: $#" ]
+}
+
 start_wm() {
   openbox --sm-disable >"$tmp/openbox.log" 2>&1 &
   wm_pid=$!
