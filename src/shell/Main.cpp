@@ -119,7 +119,9 @@ QString TMainForm::SettingsFile() const
 
 QSize TMainForm::StartSize() const
 {
-    const int h = Screen->Height();
+    // Windows are sized in logical pixels: at any scale the window takes the share of the screen
+    // it takes at 96 dpi.
+    const int h = Screen->Geometry().height();
     return {720, h - h / 3};
 }
 
@@ -319,8 +321,7 @@ void TMainForm::showEvent(QShowEvent* e)
             Application->Guard([this] { FormActivate(); });
         ResumeClose();
     });
-    if (const QScreen* s = QGuiApplication::primaryScreen())
-        CentreFrame(this, s->geometry());
+    CentreFrame(this, Screen->Geometry());
 }
 
 void TMainForm::closeEvent(QCloseEvent* e)
@@ -435,7 +436,7 @@ void TMainForm::CreateImageWindow(const QString& caption)
 
 void TMainForm::Centre()
 {
-    CentreFrame(this, QRect(0, 0, Screen->Width(), Screen->Height()));
+    CentreFrame(this, Screen->Geometry());
 }
 
 bool TMainForm::RulersChecked() const

@@ -205,6 +205,15 @@ QSize TScreen::Size() const
     return s ? s->geometry().size() * s->devicePixelRatio() : QSize();
 }
 
+QRect TScreen::Geometry() const
+{
+    const QScreen* s = QGuiApplication::primaryScreen();
+    if (!s)
+        return QRect(QPoint(), Size());
+    // Rounded as Qt rounds a screen's own size.
+    return QRect(s->geometry().topLeft(), Size() / s->devicePixelRatio());
+}
+
 void TScreen::SetCursor(int index)
 {
     if (index == cursor_)

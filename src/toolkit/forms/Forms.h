@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <cstdint>
@@ -120,6 +121,9 @@ public:
     int Height() const { return Size().height(); }
     QSize Size() const;
     void SetSizeSource(std::function<QSize()> source) { sizeSource_ = std::move(source); }
+    // The same screen in Qt's logical pixels, where windows are sized and placed: Size() at the
+    // screen's pixel ratio, so a scaled display gets the window a 96 dpi one would.
+    QRect Geometry() const;
 
     // Screen-wide cursor (crDefault means none forced).
     int Cursor() const { return cursor_; }
