@@ -10,10 +10,13 @@ build=${1:?usage: run-cups-tests.sh BUILD_DIR [COMMAND...]}
 build=$(cd "$build" && pwd)
 shift
 
-if ! command -v cupsd >/dev/null || ! command -v lpadmin >/dev/null; then
-  echo "SKIPPED: cupsd or lpadmin is not installed (scripts/setup-deps.sh installs them)" >&2
-  exit 0
-fi
+# A machine without CUPS cannot run these tests: that is a failure, never a pass.
+for tool in cupsd lpadmin lpstat; do
+  command -v "$tool" >/dev/null ||
+    { echo "FAILED: $tool is not installed (scripts/setup-deps.sh installs it)" >&2; exit 1; }
+done
+ppd=/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd
+[ -r "$ppd" ] || { echo "FAILED: no $ppd (scripts/setup-deps.sh installs cups-filters)" >&2; exit 1; }
 
 tmp=$(mktemp -d)
 cupsd_pid=""
@@ -83,20 +86,19 @@ for _ in $(seq 200); do
   sleep 0.05
 done
 if [ "$up" != 1 ]; then
-  echo "SKIPPED: a private cupsd could not be started:" >&2
+  echo "FAILED: a private cupsd could not be started:" >&2
   cat "$tmp/log/cupsd.out" "$tmp/log/error_log" 2>/dev/null >&2
-  exit 0
+  exit 1
 fi
 
-ppd=/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd
 for queue in SnapTestA SnapTestB; do
   if ! lpadmin -p "$queue" -E -v "file://$tmp/out/$queue.out" -P "$ppd" 2>"$tmp/log/lpadmin.err"; then
-    echo "lpadmin could not create $queue:" >&2
+    echo "FAILED: lpadmin could not create $queue:" >&2
     cat "$tmp/log/lpadmin.err" "$tmp/log/error_log" 2>/dev/null >&2
     exit 1
   fi
 done
-lpadmin -d SnapTestA || exit 1
+lpadmin -d SnapTestA || { echo "FAILED: lpadmin could not make SnapTestA the default" >&2; exit 1; }
 
 # The tests find the queues' output files here and know the server is theirs to change
 # (they add queues of their own the same way, file://$SNAP_CUPS_OUT/NAME.out on this PPD).
@@ -110,7 +112,7 @@ status=0
 if [ "$#" -gt 0 ]; then
   "$@" || status=1
 else
-  ctest --test-dir "$build" -L '^cups$' --output-on-failure || status=1
+  ctest --test-dir "$build" -L '^cups$' --no-tests=error --output-on-failure || status=1
 fi
 if [ "$status" -ne 0 ]; then
   echo "== cupsd error log" >&2

@@ -18,6 +18,8 @@ if [ "${1:-}" = "--inner" ]; then
   trap stop_wayland EXIT
   start_wayland "$work/session" 1280x800 || exit 1
   export SNAP_PROGRAM=$work/bin/snapholme32 SNAP_VPOINTER=$work/bin/snap_vpointer
+  # The source tree may be closed to this user: the list of expected skips is copied here.
+  export SNAP_EXPECTED_SKIPS=$work/bin/expected-skips.txt
   export SNAP_DESKTOP_ENTRY=$(ls "$work"/bin/*.desktop | head -1)
   status=0
   if [ "$mode" = bench ]; then
@@ -34,8 +36,8 @@ fi
 mode=test
 if [ "${1:-}" = "--bench" ]; then mode=bench; shift; fi
 build=$(cd "${1:?usage: run-wayland-tests.sh [--bench] BUILD_DIR}" && pwd)
-for tool in sway grim wtype pipewire dbus-launch /usr/libexec/xdg-desktop-portal \
-  /usr/libexec/xdg-desktop-portal-wlr; do
+for tool in sway Xwayland grim wtype pipewire dbus-launch gdbus xdpyinfo \
+  /usr/libexec/xdg-desktop-portal /usr/libexec/xdg-desktop-portal-wlr; do
   command -v "$tool" >/dev/null || { echo "missing $tool: run scripts/setup-deps.sh" >&2; exit 1; }
 done
 
@@ -47,7 +49,7 @@ chmod 1777 "$work/tmp" "$work/tmp/.X11-unix"
 # The build tree may be root's alone: the user gets copies of what it runs, the program in a
 # folder of its own so its settings file can be written beside it.
 cp "$build/src/snapholme32" "$build/src/SNAPHOLME.HLP" "$here"/src/resources/*.desktop \
-  "$here/scripts/wayland-session.sh" "$work/bin/" || exit 1
+  "$here/scripts/wayland-session.sh" "$here/tests/expected-skips.txt" "$work/bin/" || exit 1
 cp "$build"/tests/wayland_*_test "$build/tests/snap_vpointer" "$work/bin/" || exit 1
 if [ -f "$here/bench/wayland-bench.sh" ]; then cp "$here/bench/wayland-bench.sh" "$work/bin/"; fi
 if [ -x "$build/bench/wayland_bench" ]; then cp "$build/bench/wayland_bench" "$work/bin/"; fi

@@ -59,6 +59,8 @@ CFG
   swaymsg exec "printf %s \"\$DISPLAY\" > '$folder/display'" >/dev/null || return 1
   wl_wait_for test -s "$folder/display" || return 1
   export DISPLAY=$(cat "$folder/display")
+  # The first X client starts XWayland: one that cannot start fails here, not in the tests.
+  wl_wait_for xdpyinfo || { echo "XWayland does not answer on $DISPLAY" >&2; cat "$folder/sway.log" >&2; return 1; }
 
   # The wlroots backend gives up when PipeWire does not answer yet, and the portal when the
   # backend is not on the bus yet: start each once the one before is there.
