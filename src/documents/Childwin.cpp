@@ -63,6 +63,7 @@ TMDIChild::TMDIChild(IChildHost& host, QWidget* parent) : QWidget(parent), host_
     HRuler1->setObjectName(QStringLiteral("HRuler1"));
     HRuler1->SetUnits(TRulerUnits::ruPixels);
     HRuler1->SetStart(2 - design_); // kept in step with the layout by Relayout
+    HRuler1->SetDevicePixels(true); // it measures the picture, shown in device pixels
     Button1 = new QToolButton(Panel1);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setText(QStringLiteral("Pix"));
@@ -80,6 +81,7 @@ TMDIChild::TMDIChild(IChildHost& host, QWidget* parent) : QWidget(parent), host_
     VRuler1->setObjectName(QStringLiteral("VRuler1"));
     VRuler1->SetUnits(TRulerUnits::ruPixels);
     VRuler1->SetStart(0);
+    VRuler1->SetDevicePixels(true);
 
     QFont rulerFont(QStringLiteral("MS Sans Serif"));
     rulerFont.setStyleHint(QFont::SansSerif);
@@ -131,17 +133,28 @@ void TMDIChild::SetSizeHint()
         QStringLiteral("Height: %1 pixels  Width: %2 pixels").arg(p.Height()).arg(p.Width()));
 }
 
+QSize TMDIChild::PictureExtent() const
+{
+    // The picture is shown one picture pixel to a device pixel; the window is laid out in
+    // logical pixels, so a scaled screen takes the picture in fewer of them (any part of one
+    // counts whole).
+    const qreal ratio = devicePixelRatioF() > 0 ? devicePixelRatioF() : 1.0;
+    const TPicture& p = Image1->Picture();
+    return QSize(int(std::ceil(p.Width() / ratio)), int(std::ceil(p.Height() / ratio)));
+}
+
 void TMDIChild::RangeToPicture()
 {
-    hRange_ = Image1->Picture().Width() + LeftMargin();
-    vRange_ = Image1->Picture().Height() + TopMargin();
+    const QSize picture = PictureExtent();
+    hRange_ = picture.width() + LeftMargin();
+    vRange_ = picture.height() + TopMargin();
     Relayout();
 }
 
 void TMDIChild::FitToPicture()
 {
-    SetClientSize(
-        QSize(Image1->Picture().Width() + LeftMargin(), Image1->Picture().Height() + TopMargin()));
+    const QSize picture = PictureExtent();
+    SetClientSize(QSize(picture.width() + LeftMargin(), picture.height() + TopMargin()));
     RangeToPicture();
 }
 

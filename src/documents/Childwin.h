@@ -87,6 +87,8 @@ protected:
 
 private:
     bool FormCloseQuery();
+    // The picture's size in the window's own (logical) pixels.
+    QSize PictureExtent() const;
     void Relayout();
     void ApplyRulerVisibility();
     IChildHost& host_;

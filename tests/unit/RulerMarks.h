@@ -13,10 +13,11 @@
 
 namespace snaptest {
 
-// Picture columns and rows 0, 50 and 100 red on white.
+// Picture columns and rows 0, 50 and 100 red on white, with room after 100 for its number
+// (the picture is shown in device pixels, so the rulers are no longer than it at any scale).
 inline QImage MarkedPicture()
 {
-    QImage img(160, 130, QImage::Format_RGB32);
+    QImage img(200, 180, QImage::Format_RGB32);
     img.fill(Qt::white);
     for (int at : {0, 50, 100}) {
         for (int y = 0; y < img.height(); ++y)
@@ -114,6 +115,8 @@ protected:
         Render();
         const QList<int> red = RedColumns();
         ASSERT_EQ(red.size(), 3) << "picture columns 0, 50, 100 not found";
+        // One picture pixel to one device pixel, whatever the scale.
+        EXPECT_EQ(red.at(2) - red.at(0), 100);
         const QList<int> marks = NumberedColumns();
         for (int i = 0; i < 3; ++i)
             EXPECT_TRUE(marks.contains(red.at(i)))
@@ -121,6 +124,7 @@ protected:
                 << "); marks at " << Text(marks);
         const QList<int> redRows = RedRows();
         ASSERT_EQ(redRows.size(), 3) << "picture rows 0, 50, 100 not found";
+        EXPECT_EQ(redRows.at(2) - redRows.at(0), 100);
         const QList<int> rowMarks = NumberedRows();
         for (int i = 0; i < 3; ++i)
             EXPECT_TRUE(rowMarks.contains(redRows.at(i)))

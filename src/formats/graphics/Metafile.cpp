@@ -156,10 +156,12 @@ void TMetafile::Draw(QPainter& painter, const QRect& target) const
     const bool raster =
         dev && (dev->devType() == QInternal::Image || dev->devType() == QInternal::Pixmap ||
                 dev->devType() == QInternal::Widget);
-    const qreal dpr = dev ? dev->devicePixelRatioF() : 1.0;
+    // A painter already on device pixels (an image window at a scaled screen) draws one to one.
+    const bool onDevice = painter.deviceTransform().type() <= QTransform::TxTranslate;
+    const qreal dpr = onDevice ? 1.0 : dev ? dev->devicePixelRatioF() : 1.0;
     const QSize pixels = (QSizeF(target.size()) * dpr).toSize();
     // Scrolling repaints the same picture again and again: keep it rendered at this size.
-    if (raster && painter.worldTransform().type() <= QTransform::TxTranslate &&
+    if (raster && (onDevice || painter.worldTransform().type() <= QTransform::TxTranslate) &&
         static_cast<qint64>(pixels.width()) * pixels.height() <= KMaxCachePixels) {
         if (cache_.size() != pixels) {
             cache_ = Render(pixels);

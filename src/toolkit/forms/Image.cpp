@@ -1,5 +1,6 @@
 #include "toolkit/forms/Image.h"
 
+#include "formats/graphics/DevicePixels.h"
 #include "toolkit/forms/Forms.h"
 
 #include <QPaintEvent>
@@ -50,10 +51,13 @@ void TImage::paintEvent(QPaintEvent* event)
     if (picture_.Empty())
         return;
     painter.setClipRect(event->rect());
-    if (stretch_)
+    if (stretch_) {
         picture_.Draw(painter, rect());
-    else
-        picture_.Draw(painter, QRect(offset_, QSize(picture_.Width(), picture_.Height())));
+        return;
+    }
+    // One picture pixel to one device pixel at any scale of the screen, on whole pixels.
+    const QPoint at = PaintOnDevicePixels(painter, offset_);
+    picture_.Draw(painter, QRect(at, QSize(picture_.Width(), picture_.Height())));
 }
 
 } // namespace snap

@@ -7,7 +7,8 @@
 
 namespace snap {
 
-// A picture control: draws its picture at its own size from Offset, or stretched to fill it.
+// A picture control: draws its picture at its own size from Offset, one picture pixel to a
+// device pixel, or stretched to fill it.
 class TImage : public QWidget {
     Q_OBJECT
 public:

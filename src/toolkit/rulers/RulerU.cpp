@@ -1,5 +1,7 @@
 #include "toolkit/rulers/RulerU.h"
 
+#include "formats/graphics/DevicePixels.h"
+
 #include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
@@ -169,6 +171,14 @@ void TCustomRuler::SetStart(int start)
     update();
 }
 
+void TCustomRuler::SetDevicePixels(bool on)
+{
+    if (devicePixels_ == on)
+        return;
+    devicePixels_ = on;
+    update();
+}
+
 void TCustomRuler::SetPixelsPerInch(int pixelsPerInch)
 {
     pixelsPerInch = std::max(1, pixelsPerInch);
@@ -201,7 +211,9 @@ TRulerLayout TCustomRuler::Layout(double scale) const
     // Every number gets the room of the widest one on the strip, so the thinning is the same
     // whichever part of the strip is painted.
     const TScale sc = ScaleOf(units_, pixelsPerInch_);
-    const double end = double(Length()) + start_;
+    // Pixels of the scale: device pixels, or the strip's own.
+    const double unit = devicePixels_ ? 1.0 : scale;
+    const double end = (double(Length()) + start_) * scale / unit;
     const std::int64_t widest =
         end > 0 ? std::int64_t(end / sc.pixelsPerNumber) * sc.valuePerNumber : 0;
     const QFontMetrics fm = fontMetrics();
@@ -211,7 +223,7 @@ TRulerLayout TCustomRuler::Layout(double scale) const
     const int text = int(QString::number(widest).size()) * digit;
 
     TRulerLayout layout;
-    layout.scale = scale;
+    layout.scale = unit;
     layout.labelSpan = int(std::ceil((kLabelOffset + text) * scale));
     layout.labelGap = int(std::ceil(kLabelGap * scale));
     layout.length = int(std::floor(Length() * scale));
@@ -220,7 +232,8 @@ TRulerLayout TCustomRuler::Layout(double scale) const
 
 std::vector<TRulerTick> TCustomRuler::Ticks(int from, int to, double scale) const
 {
-    return RulerTicks(units_, pixelsPerInch_, start_, from, to, Layout(scale));
+    const int start = devicePixels_ ? int(std::lround(start_ * scale)) : start_;
+    return RulerTicks(units_, pixelsPerInch_, start, from, to, Layout(scale));
 }
 
 QSize TCustomRuler::sizeHint() const
@@ -239,10 +252,25 @@ void TCustomRuler::paintEvent(QPaintEvent* event)
     const TRulerLayout layout = Layout(scale);
 
     // A number belongs to the graduation before it, which may lie outside the exposed part.
-    const int from = int(std::floor((horizontal ? exposed.left() : exposed.top()) * scale));
-    const int to = int(std::ceil(((horizontal ? exposed.right() : exposed.bottom()) + 1) * scale));
+    int from = int(std::floor((horizontal ? exposed.left() : exposed.top()) * scale));
+    int to = int(std::ceil(((horizontal ? exposed.right() : exposed.bottom()) + 1) * scale));
+
+    // Graduations and the edge line in device pixels, so each lands on whole pixels.
+    painter.save();
+    int start = start_;
+    if (devicePixels_) {
+        // The zero on the very device pixel the picture beside the strip starts on.
+        const QPoint zero =
+            PaintOnDevicePixels(painter, horizontal ? QPointF(-start_, 0) : QPointF(0, -start_));
+        start = -(horizontal ? zero.x() : zero.y());
+        // The strip's own origin may have moved by a part of a pixel.
+        --from;
+        ++to;
+    } else {
+        painter.scale(1.0 / scale, 1.0 / scale);
+    }
     const std::vector<TRulerTick> ticks =
-        RulerTicks(units_, pixelsPerInch_, start_, from - layout.labelSpan, to, layout);
+        RulerTicks(units_, pixelsPerInch_, start, from - layout.labelSpan, to, layout);
 
     const QFontMetrics fm = fontMetrics();
     const int thickness = Thickness();
@@ -255,15 +283,15 @@ void TCustomRuler::paintEvent(QPaintEvent* event)
     const double numbered = thickness - 2;
     const QColor ink = palette().color(QPalette::WindowText);
 
-    // Graduations and the edge line in device pixels, so each lands on whole pixels.
-    painter.save();
-    painter.scale(1.0 / scale, 1.0 / scale);
-    const int width = TickWidth(scale);
+    // Graduations counting device pixels stay one pixel wide, so each marks a single one; the
+    // edge line keeps the weight of the screen's scale.
+    const int width = TickWidth(layout.scale);
+    const int edge = TickWidth(scale);
     const int across = int(std::lround(thickness * scale));
     if (horizontal)
-        painter.fillRect(QRect(from, across - width, to - from, width), ink);
+        painter.fillRect(QRect(from, across - edge, to - from, edge), ink);
     else
-        painter.fillRect(QRect(across - width, from, width, to - from), ink);
+        painter.fillRect(QRect(across - edge, from, edge, to - from), ink);
     for (const TRulerTick& tick : ticks) {
         const double logical = tick.label.isEmpty() ? lengths[tick.level] : numbered;
         const int len = std::max(width + 1, int(std::lround(logical * scale)));

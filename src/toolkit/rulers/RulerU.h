@@ -47,13 +47,19 @@ public:
     int PixelsPerInch() const { return pixelsPerInch_; }
     // Values below 1 are taken as 1.
     void SetPixelsPerInch(int pixelsPerInch);
+    // Measures in device pixels: the scale counts the pixels of a picture shown beside it one
+    // picture pixel to a device pixel, its zero on the device pixel where the strip's own pixel
+    // -Start falls. Off (the default), it counts the strip's own pixels.
+    bool DevicePixels() const { return devicePixels_; }
+    void SetDevicePixels(bool on);
     // "short|long": the tooltip shows the short part, the status tip the long one; a hint
     // without "|" is both.
     QString Hint() const { return hint_; }
     void SetHint(const QString& hint);
 
     // What this ruler draws between from and to (pixels along its length, device pixels
-    // when scale is not 1), numbers thinned for its current font.
+    // when scale is not 1), numbers thinned for its current font. Measuring in device pixels,
+    // the zero is taken on the whole device pixel nearest -Start * scale.
     std::vector<TRulerTick> Ticks(int from, int to, double scale = 1.0) const;
 
     QSize sizeHint() const override;
@@ -71,6 +77,7 @@ private:
     TRulerUnits units_ = TRulerUnits::ruPixels;
     int start_ = 0;
     int pixelsPerInch_ = 96;
+    bool devicePixels_ = false;
     QString hint_;
 };
 
