@@ -11,6 +11,7 @@
 #include "capture/IDlgUt.h"
 #include "dialogs/ProgramOptions.h"
 #include "documents/Childwin.h"
+#include "platform/x11/X11Monitors.h"
 #include "platform/x11/X11Services.h"
 #include "shell/Main.h"
 #include "toolkit/forms/Dialogs.h"
@@ -474,7 +475,7 @@ void BM_CapturesWithWindowsOpen(benchmark::State& state)
 // Capture Area from its command until nine points of the screen show the frozen picture: a
 // solid window is frozen, then repainted in another colour as the overlay shows, so the first
 // colour comes back only with the overlay's content. A drag then ends the overlay (not timed).
-void BM_AreaOverlayOnScreen(benchmark::State& state)
+void AreaOverlayOnScreen(benchmark::State& state)
 {
     constexpr QRgb frozen = 0x3080c0, beneath = 0xc05010;
     bench::TSolidWindow solid;
@@ -629,6 +630,27 @@ int main(int argc, char** argv)
                                  "settings were not read.\n");
             return 1;
         }
+void BM_AreaOverlayOnScreen(benchmark::State& state)
+{
+    AreaOverlayOnScreen(state);
+}
+
+// The same with Capture Options set to all monitors: the monitors are asked as the command
+// starts and the overlay covers every one (on one screen split into monitors, the whole screen).
+void BM_AreaOverlayOnScreenAllMonitors(benchmark::State& state)
+{
+    const std::int32_t delay = program->form->DelayTime;
+    {
+        QFile ini(program->dir.path() + QStringLiteral("/Snapholme.Ini"));
+        if (ini.open(QIODevice::Append))
+            ini.write("[Capture Options]\nCapture On=All Monitors\n");
+    }
+    AreaOverlayOnScreen(state);
+    program->WriteSettings(delay);
+    state.SetLabel(ScreenLabel() +
+                   ", monitors: " + std::to_string(TX11Monitors().Monitors().size()));
+}
+
         program = &running;
         TRunningProgram::Until([] { return false; }, 500);
         startedBytes = ResidentBytes();
@@ -686,7 +708,20 @@ int main(int argc, char** argv)
                         back < 0 ? "never" : (std::to_string(back) + " s").c_str(),
                         back >= 0 && back <= 30 ? "met" : "NOT MET");
         }
+BENCHMARK(BM_AreaOverlayOnScreenAllMonitors)->UseManualTime()->Unit(benchmark::kMillisecond);
     }
     benchmark::Shutdown();
     return status;
 }
+        if (const double ms = r.Get("BM_AreaOverlayOnScreenAllMonitors");
+            r.Judged("overlay on all monitors from F8", "BM_AreaOverlayOnScreenAllMonitors")) {
+            int large = 0;
+            for (const TMonitor& m : TX11Monitors().Monitors())
+                large += m.Geometry.width() >= 3840 && m.Geometry.height() >= 2160;
+            std::printf("GOAL  overlay on all monitors from F8: %.2f ms (goal <= 45 ms with two "
+                        "4K monitors)%s\n",
+                        ms,
+                        large < 2  ? ""
+                        : ms <= 45 ? " met"
+                                   : " NOT MET");
+        }

@@ -3,10 +3,14 @@
 // gives the picture to freeze and is repainted in another colour before the overlay shows, so
 // the screen shows the first colour again only once the overlay's content is there.
 // QT_QPA_PLATFORM=offscreen runs the client-side parts alone on a fake 3840x2160 screen.
+// The overlay over all monitors counts from the capture's start, the monitors asked included:
+// run on a screen split into monitors (scripts/run-benchmarks.sh: two 4K monitors side by side).
 
 #include "BenchRatio.h"
 #include "ScreenProbe.h"
+#include "capture/CaptureSpace.h"
 #include "capture/capture2.h"
+#include "platform/x11/X11Monitors.h"
 #include "platform/x11/X11ScreenReader.h"
 #include "support/FakeServices.h"
 #include "toolkit/forms/Forms.h"
@@ -22,6 +26,7 @@
 namespace {
 
 std::unique_ptr<snap::IScreenReader> reader;
+std::unique_ptr<snap::IMonitors> monitors;
 constexpr QRgb kFrozen = 0x3080c0;
 constexpr QRgb kBeneath = 0xc05010;
 
@@ -97,6 +102,47 @@ void BM_OverlayOnScreen(benchmark::State& state)
     Label(state);
 }
 
+// As a capture on all monitors does it: the monitors asked, then the overlay over their bounding
+// box, until nine points of the whole X screen show the frozen picture.
+void BM_OverlayOnScreenAllMonitors(benchmark::State& state)
+{
+    if (!OnX()) {
+        state.SkipWithError("needs a real X server");
+        return;
+    }
+    snap::bench::TSolidWindow solid;
+    QRect covered;
+    for (auto _ : state) {
+        solid.Show(kFrozen);
+        QElapsedTimer clock;
+        clock.start();
+        const snap::TCaptureSpace space = snap::TCaptureSpace::Choose(
+            snap::TCaptureOn::AllMonitors, monitors->Monitors(), QPoint(), reader->ScreenSize());
+        auto form = std::make_unique<TTimedForm2>(*reader, space);
+        const qint64 before = clock.nsecsElapsed();
+        solid.Fill(kBeneath);
+        const qint64 fill = clock.nsecsElapsed() - before;
+        form->show();
+        bool shown = false;
+        while (!(shown = snap::bench::ScreenShows(kFrozen)) && clock.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        state.SetIterationTime(double(clock.nsecsElapsed() - fill) / 1e9);
+        covered = space.Bounds();
+        if (!shown) {
+            state.SkipWithError("the frozen picture never reached the whole screen");
+            break;
+        }
+        form.reset();
+        solid.Hide();
+        QCoreApplication::processEvents();
+    }
+    state.SetLabel(QStringLiteral("monitors: %1, %2x%3")
+                       .arg(monitors->Monitors().size())
+                       .arg(covered.width())
+                       .arg(covered.height())
+                       .toStdString());
+}
+
 // Construction, show, and the first paint event (not yet on the screen).
 void BM_OverlayUntilFirstPaint(benchmark::State& state)
 {
@@ -146,6 +192,7 @@ void BM_BandStep(benchmark::State& state)
 
 BENCHMARK(BM_FreezeScreen)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OverlayOnScreen)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OverlayOnScreenAllMonitors)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OverlayUntilFirstPaint)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BandStep)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
@@ -163,6 +210,7 @@ int main(int argc, char** argv)
     snap::TScreen screen;
     if (OnX()) {
         reader = std::make_unique<snap::TX11ScreenReader>();
+        monitors = std::make_unique<snap::TX11Monitors>();
     } else {
         auto fake = std::make_unique<snap::TFakeScreenReader>();
         fake->image = QImage(3840, 2160, QImage::Format_RGB32);
@@ -180,7 +228,21 @@ int main(int argc, char** argv)
                     snap::Screen->Width() < 3840 ? ""
                     : onScreen <= 30             ? " met"
                                                  : " NOT MET");
+    // Two monitors of 4K each or more: the goal of the overlay over all of them.
+    const QList<snap::TMonitor> all = monitors ? monitors->Monitors() : QList<snap::TMonitor>();
+    int large = 0;
+    for (const snap::TMonitor& m : all)
+        large += m.Geometry.width() >= 3840 && m.Geometry.height() >= 2160;
+    const double onAll = reporter.Get("BM_OverlayOnScreenAllMonitors");
+    if (reporter.Judged("overlay on all monitors", "BM_OverlayOnScreenAllMonitors"))
+        std::printf("GOAL  overlay on all %lld monitors from the capture's start: %.2f ms (goal <= "
+                    "45 ms with two 4K monitors)%s\n",
+                    static_cast<long long>(all.size()), onAll,
+                    large < 2     ? ""
+                    : onAll <= 45 ? " met"
+                                  : " NOT MET");
     benchmark::Shutdown();
+    monitors.reset();
     reader.reset();
     return reporter.ExitCode();
 }

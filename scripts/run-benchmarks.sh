@@ -49,6 +49,18 @@ for size in "${sizes[@]}"; do
   stop_x
 done
 
+# Two 4K monitors side by side on one screen, captures on all monitors: the overlay over both,
+# from the capture's start and from F8.
+start_x 7680x2160 || exit 1
+split_monitors 3840x2160+0+0 3840x2160+3840+0 || exit 1
+start_wm || exit 1
+run "overlay two 4K monitors" "$build/bench/overlay_bench" --benchmark_filter='AllMonitors' \
+  "${interleaved[@]}"
+run "overlay from F8, two 4K monitors" "$build/bench/capture_bench" \
+  --benchmark_filter='AreaOverlayOnScreenAllMonitors' --benchmark_repetitions="$reps" \
+  --benchmark_report_aggregates_only=true
+stop_x
+
 start_x 1920x1080 || exit 1
 start_wm || exit 1
 run "start-up" "$build/bench/startup_bench" --benchmark_repetitions="$reps"
