@@ -5,16 +5,30 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 namespace snap {
 
 namespace {
 
+// The frame as the window system has it now; null before the window manager has framed the
+// window. The widget's own idea of it waits for the next move or resize: a frame that came after
+// the last one goes unseen there until the user moves the window, which the watch below would
+// then undo.
+QMargins FrameMargins(const QWidget* w)
+{
+    const QWindow* handle = w->windowHandle();
+    return handle ? handle->frameMargins() : QMargins();
+}
+
 void Place(QWidget* w, const QRect& area)
 {
-    const QSize outer = w->frameGeometry().size();
-    w->move(area.x() + (area.width() - outer.width()) / 2,
-            area.y() + (area.height() - outer.height()) / 2);
+    const QMargins frame = FrameMargins(w);
+    const QSize outer = w->size().grownBy(frame);
+    const QPoint at(area.x() + (area.width() - outer.width()) / 2,
+                    area.y() + (area.height() - outer.height()) / 2);
+    // The window itself, inside the frame: no stale frame of the widget's comes into it.
+    w->setGeometry(QRect(at + QPoint(frame.left(), frame.top()), w->size()));
 }
 
 // Watches a window that was centred before its frame was known and centres it once more when
@@ -38,7 +52,7 @@ private:
             timer_.stop();
             return;
         }
-        if (window_->isVisible() && window_->frameGeometry().size() != window_->size()) {
+        if (window_->isVisible() && !FrameMargins(window_).isNull()) {
             timer_.stop();
             Place(window_, area_);
             deleteLater();
@@ -59,7 +73,7 @@ void CentreFrame(QWidget* window, const QRect& area)
         return;
     Place(window, area);
     if (window->isWindow() && !(window->windowFlags() & Qt::FramelessWindowHint) &&
-        window->frameGeometry().size() == window->size()) {
+        FrameMargins(window).isNull()) {
         qCDebug(lcToolkit) << "frame of" << window->objectName() << "not known yet";
         new TFrameWatch(window, area);
     }
