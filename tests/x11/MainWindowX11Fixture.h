@@ -5,6 +5,8 @@
 
 #include "X11TestSupport.h"
 
+#include "support/Wait.h"
+
 #include "capture/IDlgUt.h"
 #include "platform/x11/X11Services.h"
 #include "platform/x11/X11WindowManager.h"
@@ -12,8 +14,12 @@
 #include "toolkit/forms/Dialogs.h"
 #include "toolkit/forms/Forms.h"
 
+#include <QApplication>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWindow>
+#include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -30,17 +36,19 @@ protected:
         BeforeCreate();
         snap::TMessageSeam::Install();
         info = std::make_unique<snap::TInfoDlg>();
+        // The start-up wait behind the splash is not what these tests check: it passes at once.
+        // The captures' delays stay real, for the server and the window manager to catch up.
+        app->SetClock(std::make_unique<snaptest::TInstantClock>());
         form = std::make_unique<snap::TMainForm>(snap::MakeX11Services());
+        app->SetClock(nullptr);
         form->Dialogs.InfoDlg = info.get();
         form->show();
-        // Without a window manager nobody takes the window in: shown on the screen is enough.
-        const bool managed = snap::TX11WindowManager().HasWindowManager();
-        ASSERT_TRUE(WaitUntil([&] {
-            return managed ? IsManaged(form.get())
-                           : form->windowHandle() && form->windowHandle()->isExposed();
-        }));
+        ASSERT_TRUE(WaitFor([&] { return Shown(); }, "the main window to come on the screen"));
         form->activateWindow();
-        Settle();
+        ASSERT_TRUE(
+            WaitFor([&] { return form->isActiveWindow(); }, "the main window to be active"));
+        ASSERT_TRUE(WaitFor([&] { return Placed(*form); }, "the main window to stand centred"))
+            << Where(*form);
     }
     void TearDown() override
     {
@@ -53,11 +61,77 @@ protected:
     // Runs before the main window is made (the settings file, for instance).
     virtual void BeforeCreate() {}
 
+    bool Shown() const { return OnScreen(*form, managed); }
+    // Where a window stands, for a failure's message.
+    static std::string Where(QWidget& w)
+    {
+        const QRect server = OuterFrame(static_cast<xcb_window_t>(w.winId()));
+        const QRect qt = w.frameGeometry();
+        return QStringLiteral("the server has its frame at %1,%2 %3x%4, Qt at %5,%6 %7x%8")
+            .arg(server.x())
+            .arg(server.y())
+            .arg(server.width())
+            .arg(server.height())
+            .arg(qt.x())
+            .arg(qt.y())
+            .arg(qt.width())
+            .arg(qt.height())
+            .toStdString();
+    }
+    bool Placed(QWidget& w) const { return Centred(w, managed); }
+
+    // Moves the main window's frame to p and waits until the server shows it there.
+    ::testing::AssertionResult MoveFrame(QPoint p)
+    {
+        form->move(p);
+        return WaitFor(
+            [&] {
+                return OuterFrame(static_cast<xcb_window_t>(form->winId())).topLeft() == p &&
+                       form->frameGeometry().topLeft() == p;
+            },
+            "the main window's frame to stand where it was moved");
+    }
+
+    // Presses a hot key (xdotool) and waits until its capture has made its window and the
+    // program is back on the screen. The overlay runs its own loop, so onOverlay is played from
+    // a timer once the overlay is up and holds the pointer.
+    ::testing::AssertionResult CaptureByHotKey(const char* key,
+                                               const std::function<void()>& onOverlay)
+    {
+        const int before = form->ImageCount;
+        QTimer player;
+        bool played = false;
+        QObject::connect(&player, &QTimer::timeout, [&] {
+            QWidget* overlay = QApplication::activeModalWidget();
+            if (played || !overlay || !overlay->objectName().startsWith("Form"))
+                return;
+            played = true;
+            EXPECT_TRUE(
+                WaitFor([] { return !OtherCanGrab(false); }, "the overlay to hold the pointer"));
+            onOverlay();
+        });
+        if (onOverlay)
+            player.start(20);
+        x11test::Run("xdotool", {"key", key});
+        if (::testing::AssertionResult made =
+                WaitFor([&] { return form->isVisible() && form->ImageCount > before; },
+                        "the capture's window", 10000);
+            !made)
+            return made;
+        if (::testing::AssertionResult back =
+                WaitFor([&] { return Shown() && form->isActiveWindow(); },
+                        "the program to be back on the screen and active");
+            !back)
+            return back;
+        return CaughtUp();
+    }
+
     QTemporaryDir folder;
     std::unique_ptr<snap::TApplication> app;
     std::unique_ptr<snap::TScreen> screen;
     std::unique_ptr<snap::TInfoDlg> info;
     std::unique_ptr<snap::TMainForm> form;
+    const bool managed = snap::TX11WindowManager().HasWindowManager();
 };
 
 } // namespace x11test

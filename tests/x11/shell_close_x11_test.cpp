@@ -22,8 +22,8 @@ TEST_F(CloseX11, AltF4WithNoThenCancelKeepsEveryWindowAndWritesNothing)
         GTEST_SKIP() << "xdotool is not installed";
     for (int i = 0; i < 3; ++i)
         form->Item("FileNewItem")->trigger();
-    x11test::Settle();
-    ASSERT_TRUE(form->Item("ForceClose1")->isEnabled());
+    ASSERT_TRUE(x11test::WaitFor([&] { return form->Item("ForceClose1")->isEnabled(); },
+                                 "Force Close enabled with image windows open"));
     form->Item("ForceClose1")->trigger();
     ASSERT_EQ(form->MDIChildCount(), 3);
     ASSERT_FALSE(form->Item("ForceClose1")->isChecked());
@@ -36,7 +36,7 @@ TEST_F(CloseX11, AltF4WithNoThenCancelKeepsEveryWindowAndWritesNothing)
     x11test::Run("xdotool", {"key", "alt+F4"});
     ASSERT_TRUE(x11test::WaitUntil([] { return TMessageSeam::Shown().size() >= 2; }, 5000))
         << TMessageSeam::Shown().size() << " questions; visible " << form->isVisible();
-    x11test::Settle(300);
+    ASSERT_TRUE(x11test::CaughtUp()); // the window manager's close request, and all it did
 
     EXPECT_EQ(TMessageSeam::Shown().size(), 2);
     EXPECT_TRUE(form->isVisible());

@@ -37,9 +37,12 @@ TEST_F(MainWindowX11, AlwaysOnTopGoesThroughTheWindowManagerAndSurvivesACapture)
     EXPECT_TRUE(form->TaskbarMenu->Items().at(5).Checked);
 
     form->Item("Desktop1")->trigger();
-    x11test::Settle();
     ASSERT_EQ(form->MDIChildCount(), 1);
-    EXPECT_TRUE(x11test::WaitUntil([&] { return other.HasState(Id(), "_NET_WM_STATE_ABOVE"); }));
+    // Back on the screen, with what the window manager made of it.
+    ASSERT_TRUE(x11test::WaitFor([&] { return Shown(); }, "the program back on the screen"));
+    ASSERT_TRUE(x11test::CaughtUp());
+    EXPECT_TRUE(x11test::WaitFor([&] { return other.HasState(Id(), "_NET_WM_STATE_ABOVE"); },
+                                 "always on top again after the capture"));
 
     form->TaskbarMenu->Choose(cmAlwaysOnTop);
     EXPECT_TRUE(x11test::WaitUntil([&] { return !other.HasState(Id(), "_NET_WM_STATE_ABOVE"); }));
@@ -52,9 +55,11 @@ TEST_F(MainWindowX11, TheDesktopCaptureShowsTheScreenWithoutTheProgram)
     x11test::TOtherClient other;
     const QSize size(Screen->Width(), Screen->Height());
     other.CreateWindow(0, QRect(QPoint(0, 0), size), true);
+    other.Sync();
     form->raise();
     form->activateWindow();
-    x11test::Settle(500);
+    ASSERT_TRUE(x11test::WaitFor([&] { return form->isActiveWindow(); }, "the main window active"));
+    ASSERT_TRUE(x11test::CaughtUp());
     const QRect where = form->frameGeometry();
 
     form->Item("Desktop1")->trigger(); // the default delay, from the settings' defaults
@@ -85,21 +90,24 @@ TEST_F(MainWindowX11, F7WithAnotherProgramFocusedCapturesOnce)
     form->DelayTime = 0;
     x11test::TOtherClient other;
     const xcb_window_t w = other.CreateWindow(0, QRect(10, 10, 200, 100), false);
+    ASSERT_TRUE(x11test::WaitFor([&] { return other.Viewable(w); }, "the other window mapped"));
     other.Focus(w);
-    x11test::Settle();
+    ASSERT_TRUE(x11test::WaitFor([&] { return !form->isActiveWindow(); },
+                                 "the main window to lose the focus to the other window"));
     x11test::Run("xdotool", {"key", "F7"});
-    EXPECT_TRUE(x11test::WaitUntil([&] { return form->MDIChildCount() == 1; }));
-    x11test::Settle(500);
+    EXPECT_TRUE(x11test::WaitFor([&] { return form->MDIChildCount() == 1; }, "the capture"));
+    ASSERT_TRUE(x11test::CaughtUp()); // a second capture would have come by now
     EXPECT_EQ(form->MDIChildCount(), 1);
     EXPECT_EQ(form->ImageCount, 1);
     EXPECT_EQ(form->ActiveMDIChild()->Caption().section('/', -1), "Capture 1");
 
     // With our own window active the hot key still fires once, not once more for the menu.
+    ASSERT_TRUE(x11test::WaitFor([&] { return Shown(); }, "the program back on the screen"));
     form->activateWindow();
-    x11test::Settle();
+    ASSERT_TRUE(x11test::WaitFor([&] { return form->isActiveWindow(); }, "the main window active"));
     x11test::Run("xdotool", {"key", "F7"});
-    EXPECT_TRUE(x11test::WaitUntil([&] { return form->MDIChildCount() == 2; }));
-    x11test::Settle(500);
+    EXPECT_TRUE(x11test::WaitFor([&] { return form->MDIChildCount() == 2; }, "the capture"));
+    ASSERT_TRUE(x11test::CaughtUp());
     EXPECT_EQ(form->ImageCount, 2);
 }
 
@@ -114,9 +122,13 @@ TEST_F(MainWindowX11, ACaptureWithAHundredWindowsOpenBringsTheProgramBackAsItSto
     ASSERT_EQ(form->MDIChildCount(), 100);
     form->showMaximized();
     x11test::TOtherClient other;
-    ASSERT_TRUE(
-        x11test::WaitUntil([&] { return other.HasState(Id(), "_NET_WM_STATE_MAXIMIZED_VERT"); }));
-    x11test::Settle();
+    ASSERT_TRUE(x11test::WaitFor(
+        [&] {
+            return other.HasState(Id(), "_NET_WM_STATE_MAXIMIZED_VERT") &&
+                   other.HasState(Id(), "_NET_WM_STATE_MAXIMIZED_HORZ");
+        },
+        "the main window maximized"));
+    ASSERT_TRUE(x11test::CaughtUp());
     const QRect where = x11test::FrameGeometry(Id());
 
     struct TShows : QObject {
