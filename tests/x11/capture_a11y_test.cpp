@@ -8,11 +8,9 @@
 #include "platform/x11/X11WindowLocator.h"
 #include "toolkit/forms/Image.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QTimer>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <memory>
@@ -33,7 +31,8 @@ void Xdo(const QStringList& args)
 class TProgram {
 public:
     // kind: "gtk" or "qt"; scale: the toolkit's scale factor (1 or 2).
-    TProgram(const QString& kind, const QString& title, QPoint at, int scale = 1) : title_(title)
+    TProgram(const QString& kind, const QString& title, QPoint at, int scale = 1)
+        : title_(title), scale_(scale)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "xcb");
@@ -66,7 +65,12 @@ public:
                 return window_ != 0;
             },
             10000);
-        x11test::Settle(300);
+        // Up once its button shows where it belongs (an Xt program has none: mapped is up).
+        const QRgb colour = kind == "gtk" ? qRgb(0xc0, 0x00, 0xc0) : qRgb(0x00, 0xc0, 0xc0);
+        if (window_ != 0 && kind != "xt") {
+            EXPECT_TRUE(x11test::WaitFor([&] { return other_.Shows(Button(scale_), colour); },
+                                         "the program's button on the screen", 10000));
+        }
     }
     ~TProgram()
     {
@@ -82,16 +86,7 @@ public:
     unsigned long Window() const { return window_; }
     qint64 Pid() const { return process_.processId(); }
     // The client window on the screen.
-    QRect Client() const
-    {
-        const QString out = x11test::Run("xwininfo", {"-id", QString::number(window_)});
-        auto value = [&](const char* key) {
-            const int at = out.indexOf(QLatin1String(key));
-            return out.mid(at + int(strlen(key))).section('\n', 0, 0).trimmed().toInt();
-        };
-        return QRect(value("Absolute upper-left X:"), value("Absolute upper-left Y:"),
-                     value("Width:"), value("Height:"));
-    }
+    QRect Client() const { return x11test::WindowInfoGeometry(window_, false); }
     // The window with its frame, as the X window tree gives it.
     QRect Frame() const { return TX11WindowLocator().GetWindowRect(window_); }
     QRect Button(int scale = 1) const
@@ -101,8 +96,10 @@ public:
 
 private:
     QString title_;
+    int scale_ = 1;
     QProcess process_;
     unsigned long window_ = 0;
+    mutable x11test::TOtherClient other_;
 };
 
 // Waits until the program's button is known on the bus (programs register a while after they
@@ -140,27 +137,14 @@ protected:
             qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
             GTEST_SKIP() << "needs xdotool and the session bus of scripts/run-x11-tests.sh";
         TMainWindowTest::SetUp();
-        form->move(900, 700); // out of the programs' way
-        x11test::Settle();
+        ASSERT_TRUE(MoveFrame({900, 700})); // out of the programs' way
     }
     // Presses F9, clicks at p once the picker is up, and waits for the capture's window.
-    bool Pick(const QPoint& p)
+    ::testing::AssertionResult Pick(const QPoint& p)
     {
-        const int before = form->ImageCount;
-        QTimer player;
-        bool played = false;
-        QObject::connect(&player, &QTimer::timeout, [&] {
-            QWidget* overlay = QApplication::activeModalWidget();
-            if (played || !overlay || !overlay->objectName().startsWith("Form"))
-                return;
-            played = true;
-            x11test::Settle(300); // until it holds the pointer
+        return CaptureByHotKey("F9", [p] {
             Xdo({"mousemove", QString::number(p.x()), QString::number(p.y()), "click", "1"});
         });
-        player.start(20);
-        Xdo({"key", "F9"});
-        return x11test::WaitUntil([&] { return form->isVisible() && form->ImageCount > before; },
-                                  10000);
     }
     QImage Captured() const
     {
@@ -190,7 +174,6 @@ TEST_P(CaptureA11y, AButtonPickedWithTheMouseIsCapturedExactly)
     ASSERT_TRUE(ControlShows(locator, button.center())) << "the button never showed on the bus";
 
     ASSERT_TRUE(Pick(button.center()));
-    x11test::Settle(300);
     const QImage img = Captured();
     ASSERT_EQ(img.size(), button.size());
     EXPECT_EQ(PixelsNot(img, c.colour), 0);
@@ -198,7 +181,6 @@ TEST_P(CaptureA11y, AButtonPickedWithTheMouseIsCapturedExactly)
 
     // Beside the button, on the window itself: the window with its frame, as before.
     ASSERT_TRUE(Pick(program.Client().topLeft() + QPoint(250, 150) * c.scale));
-    x11test::Settle(300);
     EXPECT_EQ(Captured().size(), program.Frame().size());
 }
 

@@ -11,10 +11,8 @@
 #include "toolkit/forms/Forms.h"
 #include "toolkit/forms/Image.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace snap;
@@ -69,33 +67,10 @@ protected:
         if (!x11test::HaveTool("xdotool"))
             GTEST_SKIP() << "xdotool is not installed";
         TMainWindowTest::SetUp();
-        form->move(600, 400); // out of the pattern's way
-        form->activateWindow();
-        x11test::Settle();
+        ASSERT_TRUE(MoveFrame({600, 400})); // out of the pattern's way
         ASSERT_EQ(form->DelayTime, 200);
     }
     static void Xdo(const QStringList& args) { x11test::Run("xdotool", args); }
-    // Presses a hot key and waits until its capture has made its window. The overlay runs its
-    // own loop, so the mouse is played from a timer once the overlay is up.
-    bool HotKey(const char* key, const std::function<void()>& onOverlay)
-    {
-        const int before = form->ImageCount;
-        QTimer player;
-        bool played = false;
-        QObject::connect(&player, &QTimer::timeout, [&] {
-            QWidget* overlay = QApplication::activeModalWidget();
-            if (played || !overlay || !overlay->objectName().startsWith("Form"))
-                return;
-            played = true;
-            x11test::Settle(300); // until it holds the pointer
-            onOverlay();
-        });
-        if (onOverlay)
-            player.start(20);
-        Xdo({"key", key});
-        return x11test::WaitUntil([&] { return form->isVisible() && form->ImageCount > before; },
-                                  10000);
-    }
     QImage Captured() const
     {
         TMDIChild* c = form->NewChild;
@@ -118,14 +93,13 @@ protected:
 TEST_F(CaptureX11, AreaDraggedWithTheMouseIsCapturedPixelExact)
 {
     TPattern pattern;
-    ASSERT_TRUE(HotKey("F8", [] {
+    ASSERT_TRUE(CaptureByHotKey("F8", [] {
         Xdo({"mousemove", "150", "120", "mousedown", "1"});
         Xdo({"mousemove", "250", "170"});
         Xdo({"mousemove", "350", "220"});
-        x11test::Settle(100);
+        ASSERT_TRUE(x11test::XEventsHandled()); // the overlay follows the hand to its end
         Xdo({"mouseup", "1"});
     }));
-    x11test::Settle(300);
     const QImage img = Captured();
     ASSERT_EQ(img.size(), QSize(200, 100));
     EXPECT_EQ(WrongPixels(img, {150, 120}), 0);
@@ -136,8 +110,7 @@ TEST_F(CaptureX11, AreaDraggedWithTheMouseIsCapturedPixelExact)
 TEST_F(CaptureX11, TheWindowUnderThePointerIsCapturedWithItsOwnRectangle)
 {
     TPattern pattern;
-    ASSERT_TRUE(HotKey("F9", [] { Xdo({"mousemove", "250", "200", "click", "1"}); }));
-    x11test::Settle(300);
+    ASSERT_TRUE(CaptureByHotKey("F9", [] { Xdo({"mousemove", "250", "200", "click", "1"}); }));
     const QImage img = Captured();
     ASSERT_EQ(img.size(), QSize(100, 200));
     EXPECT_EQ(WrongPixels(img, {200, 100}), 0);
@@ -146,8 +119,7 @@ TEST_F(CaptureX11, TheWindowUnderThePointerIsCapturedWithItsOwnRectangle)
 TEST_F(CaptureX11, IconSquareAndASquareReachingPastTheScreensEdge)
 {
     TPattern pattern;
-    ASSERT_TRUE(HotKey("F10", [] { Xdo({"mousemove", "390", "180", "click", "1"}); }));
-    x11test::Settle(300);
+    ASSERT_TRUE(CaptureByHotKey("F10", [] { Xdo({"mousemove", "390", "180", "click", "1"}); }));
     QImage img = Captured();
     ASSERT_EQ(img.size(), QSize(32, 32));
     EXPECT_EQ(WrongPixels(img, {390, 180}), 0);
@@ -156,10 +128,9 @@ TEST_F(CaptureX11, IconSquareAndASquareReachingPastTheScreensEdge)
     const std::uint32_t desktop = 0x8040c0;
     pattern.Other().SetRootColour(desktop);
     const int w = pattern.Other().ScreenSize().width();
-    ASSERT_TRUE(HotKey("F10", [w] {
+    ASSERT_TRUE(CaptureByHotKey("F10", [w] {
         Xdo({"mousemove", QString::number(w - 10), "50", "click", "1"});
     }));
-    x11test::Settle(300);
     img = Captured();
     pattern.Other().SetRootColour(0);
     ASSERT_EQ(img.size(), QSize(32, 32));
@@ -173,8 +144,7 @@ TEST_F(CaptureX11, IconSquareAndASquareReachingPastTheScreensEdge)
 TEST_F(CaptureX11, DesktopCaptureFromTheHotKeyMatchesTheScreen)
 {
     TPattern pattern;
-    ASSERT_TRUE(HotKey("F7", nullptr));
-    x11test::Settle(300);
+    ASSERT_TRUE(CaptureByHotKey("F7", nullptr));
     const QImage img = Captured();
     ASSERT_EQ(img.size(), QSize(Screen->Width(), Screen->Height()));
     EXPECT_EQ(WrongPixels(img.copy(0, 0, 600, 400), {0, 0}), 0);
@@ -182,29 +152,7 @@ TEST_F(CaptureX11, DesktopCaptureFromTheHotKeyMatchesTheScreen)
 
 namespace {
 
-// A window's outer frame as the server has it: the window-manager frame around the client
-// (the top-level window that holds it), title bar and borders included.
-QRect OuterFrame(xcb_window_t w)
-{
-    x11test::TOtherClient x;
-    xcb_connection_t* c = x.Connection();
-    for (;;) {
-        auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr);
-        if (!tree)
-            return {};
-        const xcb_window_t parent = tree->parent;
-        std::free(tree);
-        if (parent == x.Root() || parent == XCB_NONE)
-            break;
-        w = parent;
-    }
-    auto* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
-    if (!g)
-        return {};
-    const QRect r(g->x, g->y, g->width + 2 * g->border_width, g->height + 2 * g->border_width);
-    std::free(g);
-    return r;
-}
+using x11test::OuterFrame;
 
 // How far a window's outer frame stands from the centre of the screen.
 QPoint OffCentre(const QRect& frame, const QSize& screen)
@@ -219,13 +167,14 @@ TEST_F(CaptureX11, AfterAnAreaCaptureTheMainWindowsFrameStandsCentred)
 {
     TPattern pattern;
     const QSize screen = pattern.Other().ScreenSize();
-    ASSERT_TRUE(HotKey("F8", [] {
+    ASSERT_TRUE(CaptureByHotKey("F8", [] {
         Xdo({"mousemove", "150", "120", "mousedown", "1"});
         Xdo({"mousemove", "250", "170"});
-        x11test::Settle(100);
+        ASSERT_TRUE(x11test::XEventsHandled());
         Xdo({"mouseup", "1"});
     }));
-    x11test::Settle(500);
+    // Centred again once the window manager has framed the window that came back.
+    EXPECT_TRUE(x11test::WaitFor([&] { return Placed(*form); }, "the frame to stand centred"));
     const QRect frame = OuterFrame(form->winId());
     ASSERT_GT(frame.height(), form->height()) << "no window-manager frame to centre";
     const QPoint off = OffCentre(frame, screen);
