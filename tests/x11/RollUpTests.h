@@ -66,7 +66,7 @@ protected:
         EXPECT_FALSE(form->statusBar()->isVisible());
         EXPECT_TRUE(button->isVisible());
         EXPECT_EQ(button->accessibleName(), QStringLiteral("Roll down"));
-        x11test::Settle(200);
+        ASSERT_TRUE(x11test::CaughtUp()); // the strip stands where Qt has it
 
         ClickOnScreen(button);
         ASSERT_TRUE(x11test::WaitUntil([&] { return !Roller().Roller(); })) << "the click missed";

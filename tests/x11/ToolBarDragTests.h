@@ -6,6 +6,8 @@
 
 #include "X11TestSupport.h"
 
+#include "support/Wait.h"
+
 #include "capture/IDlgUt.h"
 #include "formats/graphics/Bitmap.h"
 #include "platform/x11/X11Services.h"
@@ -55,25 +57,34 @@ public:
     }
     void Create()
     {
+        // The start-up wait behind the splash passes at once; later waits are real.
+        app->SetClock(std::make_unique<snaptest::TInstantClock>());
         form = std::make_unique<TMainForm>(MakeX11Services());
+        app->SetClock(nullptr);
         form->Dialogs.InfoDlg = info.get();
         form->show();
-        ASSERT_TRUE(x11test::WaitUntil(
-            [&] { return form->windowHandle() && form->windowHandle()->isExposed(); }));
+        ASSERT_TRUE(x11test::WaitFor([&] { return x11test::OnScreen(*form, managed); },
+                                     "the main window on the screen"));
         form->activateWindow();
-        x11test::Settle(500);
+        ASSERT_TRUE(x11test::WaitFor([&] { return form->isActiveWindow(); },
+                                     "the main window to be active"));
+        ASSERT_TRUE(x11test::WaitFor([&] { return x11test::Centred(*form, managed); },
+                                     "the main window to stand centred"));
+        // The toolbars' places, floating ones too, as the window manager has them.
+        ASSERT_TRUE(x11test::CaughtUp());
     }
     void Restart()
     {
         form.reset();
-        x11test::Settle();
+        ASSERT_TRUE(x11test::CaughtUp()); // the old windows gone from the screen
         Create();
     }
 
+    // One step of the hand: Qt (and the window manager) have seen it before the next.
     static void Xdo(const QStringList& args)
     {
         x11test::Run(QStringLiteral("xdotool"), args);
-        x11test::Settle(40);
+        ASSERT_TRUE(x11test::CaughtUp());
     }
     static void MoveTo(QPoint p)
     {
@@ -88,7 +99,6 @@ public:
         for (int i = 1; i <= steps; ++i)
             MoveTo(from + (to - from) * i / steps);
         Xdo({"mouseup", "1"});
-        x11test::Settle(400);
     }
     static QPoint HandleOf(TXToolBar* bar)
     {
@@ -102,6 +112,7 @@ public:
     std::unique_ptr<TScreen> screen;
     std::unique_ptr<snap::TInfoDlg> info;
     std::unique_ptr<TMainForm> form;
+    const bool managed = x11test::HasWindowManager();
 };
 
 inline void DragOutAndBackToTheLeft(ToolBarDrag& t, TMainForm& form)
@@ -119,7 +130,7 @@ inline void DragOutAndBackToTheLeft(ToolBarDrag& t, TMainForm& form)
     EXPECT_LT((bar->geometry().topLeft() - outside).manhattanLength(), 40)
         << bar->geometry().x() << "," << bar->geometry().y();
     const QRect floating = bar->geometry();
-    x11test::Settle(300);
+    ASSERT_TRUE(x11test::CaughtUp());
     EXPECT_EQ(bar->geometry(), floating);
 
     const QRect client(form.ClientArea->mapToGlobal(QPoint(0, 0)), form.ClientArea->size());
@@ -142,18 +153,22 @@ inline void DoubleClickFloatsAndRestartKeepsThePlaces(ToolBarDrag& t)
     const QPoint under = handle - QPoint(3, bar->height() / 2);
     x11test::WaitUntil([&] { return (bar->geometry().topLeft() - under).manhattanLength() < 40; },
                        3000);
-    x11test::Settle(300);
+    ASSERT_TRUE(x11test::CaughtUp());
     EXPECT_EQ(bar->toolTip(), "");
     const QRect frame = bar->geometry();
     EXPECT_LT((frame.topLeft() - (handle - QPoint(3, bar->height() / 2))).manhattanLength(), 40)
         << frame.x() << "," << frame.y() << " " << handle.x() << "," << handle.y();
 
     t.form->XToolBar2->DockAt(t.form->Docks2, 0, 0);
-    x11test::Settle(300);
     t.Restart();
     TXToolBar* again = t.form->XToolBar5;
     ASSERT_TRUE(x11test::WaitUntil([&] { return again->isFloating() && again->isVisible(); }));
-    x11test::Settle(300);
+    EXPECT_TRUE(x11test::WaitFor(
+        [&] {
+            return again->geometry() == frame &&
+                   x11test::FrameGeometry(again->winId()).topLeft() == frame.topLeft();
+        },
+        "the floating bar back where it stood"));
     EXPECT_EQ(again->geometry(), frame);
     // What the X server shows, not only what Qt believes.
     const QRect shown = x11test::FrameGeometry(again->winId());
@@ -172,14 +187,17 @@ inline void DoubleClickFloatsAndRestartKeepsThePlaces(ToolBarDrag& t)
 }
 
 // A double click on the bar's handle floats it; true once it floats, shown.
-inline bool FloatByDoubleClick(TXToolBar* bar)
+inline ::testing::AssertionResult FloatByDoubleClick(TXToolBar* bar)
 {
     ToolBarDrag::MoveTo(ToolBarDrag::HandleOf(bar));
     ToolBarDrag::Xdo({"click", "--repeat", "2", "--delay", "80", "1"});
-    if (!x11test::WaitUntil([&] { return bar->isFloating() && bar->isVisible(); }))
-        return false;
-    x11test::Settle(500);
-    return true;
+    const bool managed = x11test::HasWindowManager();
+    if (::testing::AssertionResult shown =
+            x11test::WaitFor([&] { return bar->isFloating() && x11test::OnScreen(*bar, managed); },
+                             "the bar to float on the screen");
+        !shown)
+        return shown;
+    return x11test::CaughtUp();
 }
 
 // Floated, a bar is a small tool window titled with its caption, which shows on the screen and
@@ -196,20 +214,26 @@ inline void AFloatingBarShowsItsCaptionAndMovesByIt(ToolBarDrag& t)
     // What the screen shows: a strip in the caption colour with the caption's letters on it.
     const QRect caption(bar->mapToGlobal(QPoint(0, 0)), bar->CaptionRect().size());
     ASSERT_GE(caption.height(), 10);
-    const QImage shot =
-        QGuiApplication::primaryScreen()
-            ->grabWindow(0, caption.x(), caption.y(), caption.width(), caption.height())
-            .toImage()
-            .convertToFormat(QImage::Format_RGB32);
     const QRgb strip = bar->palette().color(QPalette::Active, QPalette::Highlight).rgb();
     const QRgb letters = bar->palette().color(QPalette::Active, QPalette::HighlightedText).rgb();
+    QImage shot;
     int stripPixels = 0;
     int letterPixels = 0;
-    for (int y = 0; y < shot.height(); ++y)
-        for (int x = 0; x < shot.width(); ++x) {
-            stripPixels += shot.pixel(x, y) == strip;
-            letterPixels += shot.pixel(x, y) == letters;
-        }
+    auto drawn = [&] {
+        shot = QGuiApplication::primaryScreen()
+                   ->grabWindow(0, caption.x(), caption.y(), caption.width(), caption.height())
+                   .toImage()
+                   .convertToFormat(QImage::Format_RGB32);
+        stripPixels = 0;
+        letterPixels = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                stripPixels += shot.pixel(x, y) == strip;
+                letterPixels += shot.pixel(x, y) == letters;
+            }
+        return stripPixels > shot.width() * shot.height() / 2 && letterPixels > 10;
+    };
+    EXPECT_TRUE(x11test::WaitFor(drawn, "the caption drawn on the screen"));
     EXPECT_GT(stripPixels, shot.width() * shot.height() / 2);
     EXPECT_GT(letterPixels, 10);
     // The buttons stand below the caption, none cut off.

@@ -19,14 +19,21 @@ TEST_F(RollUp, TheButtonRollsUpAndTheStripKeepsItWithinReach)
 TEST_F(RollUp, AMaximizedWindowRollsUpAndComesBackMaximized)
 {
     form->showMaximized();
-    ASSERT_TRUE(x11test::WaitUntil([&] { return form->isMaximized(); }));
-    x11test::Settle(300);
+    x11test::TOtherClient other;
+    const auto id = static_cast<xcb_window_t>(form->winId());
+    ASSERT_TRUE(x11test::WaitFor(
+        [&] {
+            return form->isMaximized() && other.HasState(id, "_NET_WM_STATE_MAXIMIZED_VERT") &&
+                   other.HasState(id, "_NET_WM_STATE_MAXIMIZED_HORZ");
+        },
+        "the main window maximized"));
+    ASSERT_TRUE(x11test::CaughtUp());
     const QRect maximized = form->geometry();
     ClickOnScreen(Roller().Button());
     ASSERT_TRUE(x11test::WaitUntil([&] { return Roller().Roller(); }));
     ASSERT_TRUE(x11test::WaitUntil([&] { return form->height() == form->menuBar()->height(); }))
         << form->height();
-    x11test::Settle(200);
+    ASSERT_TRUE(x11test::CaughtUp());
     ClickOnScreen(Roller().Button());
     ASSERT_TRUE(x11test::WaitUntil([&] { return !Roller().Roller(); }));
     EXPECT_TRUE(x11test::WaitUntil([&] { return form->isMaximized(); }));
