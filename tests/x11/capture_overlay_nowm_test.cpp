@@ -22,18 +22,7 @@ namespace {
 
 bool OtherCanGrabPointer()
 {
-    TOtherClient other;
-    xcb_connection_t* c = other.Connection();
-    auto* r = xcb_grab_pointer_reply(c,
-                                     xcb_grab_pointer(c, 0, other.Root(), 0, XCB_GRAB_MODE_ASYNC,
-                                                      XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE,
-                                                      XCB_CURRENT_TIME),
-                                     nullptr);
-    const bool ok = r && r->status == XCB_GRAB_STATUS_SUCCESS;
-    std::free(r);
-    xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
-    other.Sync();
-    return ok;
+    return x11test::OtherCanGrab(false);
 }
 
 void Xdotool(const QStringList& arguments)

@@ -46,34 +46,7 @@ QImage WithBand(QImage image, const TRect& r)
     return image;
 }
 
-// Whether a client other than ours could take the pointer (or the keyboard) right now.
-bool OtherCanGrab(bool keyboard)
-{
-    TOtherClient other;
-    xcb_connection_t* c = other.Connection();
-    std::uint8_t status = 0xff;
-    if (keyboard) {
-        auto* r =
-            xcb_grab_keyboard_reply(c,
-                                    xcb_grab_keyboard(c, 0, other.Root(), XCB_CURRENT_TIME,
-                                                      XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
-                                    nullptr);
-        status = r ? r->status : status;
-        std::free(r);
-        xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
-    } else {
-        auto* r = xcb_grab_pointer_reply(c,
-                                         xcb_grab_pointer(c, 0, other.Root(), 0,
-                                                          XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC,
-                                                          XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
-                                         nullptr);
-        status = r ? r->status : status;
-        std::free(r);
-        xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
-    }
-    other.Sync();
-    return status == XCB_GRAB_STATUS_SUCCESS;
-}
+using x11test::OtherCanGrab;
 
 void Xdotool(const QStringList& arguments)
 {
@@ -103,7 +76,7 @@ protected:
     {
         backdrop.reset();
         screen.reset();
-        x11test::Settle(100);
+        EXPECT_TRUE(x11test::CaughtUp()); // the backdrop gone from the screen
     }
 
     // Runs ShowModal; during() runs once the overlay is on the screen and holds the pointer.
@@ -162,7 +135,7 @@ TEST_F(OverlayX11, EachOverlayCoversTheScreenHoldsInputAndShowsTheFrozenCopy)
             EXPECT_FALSE(OtherCanGrab(true)) << "the keyboard is not held";
             // What lies beneath changes; the overlay keeps showing the copy.
             backdrop->hide();
-            x11test::Settle(200);
+            ASSERT_TRUE(x11test::CaughtUp());
             EXPECT_TRUE(WaitUntil([&] { return reader.Grab(Full()) == frozen; }));
             // A click elsewhere reaches the overlay and ends it.
             Xdotool({QStringLiteral("mousemove"), QStringLiteral("900"), QStringLiteral("800"),

@@ -54,14 +54,14 @@ protected:
         other_.Focus(focus_);
     }
 
-    // Presses keys and gives what arrived once everything has settled.
+    // Presses keys and gives what arrived once Qt has handled every event the keys made.
     QList<int> PressAndCollect(TX11HotKeys& hotKeys, const char* keys, int expected)
     {
         QList<int> got;
         auto c = QObject::connect(&hotKeys, &TX11HotKeys::HotKey, [&](int i) { got << i; });
         Send(keys);
-        x11test::WaitUntil([&] { return got.size() >= expected; }, 3000);
-        x11test::Settle(200);
+        EXPECT_TRUE(x11test::WaitFor([&] { return got.size() >= expected; }, "the hot keys"));
+        EXPECT_TRUE(x11test::XEventsHandled());
         QObject::disconnect(c);
         return got;
     }
@@ -178,7 +178,7 @@ TEST_F(HotKeyTest, ComponentNumbersKeysInOrderAndStopsWhenInactive)
     component.SetActive(false);
     got.clear();
     Send("key F8");
-    x11test::Settle(300);
+    ASSERT_TRUE(x11test::XEventsHandled());
     EXPECT_TRUE(got.isEmpty());
 
     component.SetActive(true);

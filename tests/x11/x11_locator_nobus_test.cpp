@@ -62,8 +62,15 @@ TEST(LocatorNoBus, AGtkWindowIsItsXWindowAndNoBusIsStarted)
             return window != 0;
         },
         10000));
-    x11test::Settle(300);
     x11test::TOtherClient other;
+    // Up once its button shows where it belongs.
+    ASSERT_TRUE(x11test::WaitFor(
+        [&] {
+            const QPoint client = x11test::WindowInfoGeometry(window, false).topLeft();
+            return other.Shows(QRect(client + QPoint(40, 30), QSize(120, 50)),
+                               qRgb(0xc0, 0x00, 0xc0));
+        },
+        "the program's button on the screen", 10000));
     ASSERT_FALSE(BusSelectionOwned(other));
 
     TX11WindowLocator locator, plain(false);
@@ -73,7 +80,8 @@ TEST(LocatorNoBus, AGtkWindowIsItsXWindowAndNoBusIsStarted)
     const QRect r = locator.GetWindowRect(locator.WindowFromPoint(frame.center()));
     EXPECT_LT(clock.elapsed(), 1000);
     EXPECT_EQ(r, frame);
-    x11test::Settle(300);
+    // libdbus starts a bus within the call that asks for it, and the bus has taken its
+    // selection before the call returns.
     EXPECT_FALSE(BusSelectionOwned(other));
     gtk.kill();
     gtk.waitForFinished(5000);

@@ -47,7 +47,7 @@ void ShowManaged(QWidget& w)
 {
     w.show();
     ASSERT_TRUE(x11test::WaitUntil([&] { return x11test::IsManaged(&w) && w.isVisible(); }));
-    x11test::Settle(100);
+    ASSERT_TRUE(x11test::CaughtUp()); // framed, and Qt has heard of it
 }
 
 } // namespace
@@ -195,11 +195,11 @@ TEST(WindowManager, ShadingByAPagerReachesTheRollerAndTheButtonRollsWithoutShadi
     EXPECT_TRUE(x11test::WaitUntil([&] { return main.height() == main.menuBar()->height(); }));
     EXPECT_FALSE(other.HasState(id, "_NET_WM_STATE_SHADED"));
     EXPECT_EQ(button->toolTip(), QStringLiteral("Roll down"));
-    x11test::Settle(200); // no notice of the window manager's comes in between
+    ASSERT_TRUE(x11test::CaughtUp()); // no notice of the window manager's comes in between
     button->click();
     EXPECT_FALSE(roller.Roller());
     EXPECT_TRUE(x11test::WaitUntil([&] { return main.height() == 300; })) << main.height();
-    x11test::Settle(200);
+    ASSERT_TRUE(x11test::CaughtUp());
     EXPECT_EQ(states, (QList<int>{1, 0, 1, 0}));
 }
 
