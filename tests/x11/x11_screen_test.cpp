@@ -10,7 +10,9 @@
 #include <QFile>
 #include <QPainter>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <memory>
@@ -79,23 +81,51 @@ struct TSegmentRow {
     qint64 resident = 0;
 };
 
+// The System V segments mapped into this process (the inode of a SYSV mapping is its id).
+QSet<qint64> MappedSegments()
+{
+    QSet<qint64> ids;
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (maps.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : maps.readAll().split('\n'))
+            if (line.contains("/SYSV"))
+                ids.insert(line.simplified().split(' ').value(4).toLongLong());
+    return ids;
+}
+
 // System V segments this process created that still exist (what `ipcs -m -p` lists), once the
-// server has caught up with our requests; nullopt without /proc/sysvipc/shm.
+// server has caught up: a segment we no longer map goes when the server lets go of it, and the
+// server does that on the reader's connection, which no round trip of ours orders. So the list
+// is read until every segment in it is one we still map (or the wait is over: one the server
+// keeps is then counted); nullopt without /proc/sysvipc/shm.
 std::optional<std::vector<TSegmentRow>> OurSegmentRows()
 {
     xcb_connection_t* c = snap::x11::Connection();
     std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-    QFile table(QStringLiteral("/proc/sysvipc/shm"));
-    if (!table.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    std::vector<TSegmentRow> ours;
-    const QList<QByteArray> rows = table.readAll().split('\n');
-    for (const QByteArray& row : rows.mid(1)) {
-        const QList<QByteArray> fields = row.simplified().split(' ');
-        if (fields.size() > 14 && fields[4].toLongLong() == getpid())
-            ours.push_back({fields[3].toLongLong(), fields[14].toLongLong()});
-    }
-    return ours;
+    std::optional<std::vector<TSegmentRow>> result;
+    x11test::WaitFor(
+        [&] {
+            QFile table(QStringLiteral("/proc/sysvipc/shm"));
+            if (!table.open(QIODevice::ReadOnly)) {
+                result.reset();
+                return true;
+            }
+            const QSet<qint64> mapped = MappedSegments();
+            std::vector<TSegmentRow> ours;
+            bool leaving = false;
+            const QList<QByteArray> rows = table.readAll().split('\n');
+            for (const QByteArray& row : rows.mid(1)) {
+                const QList<QByteArray> fields = row.simplified().split(' ');
+                if (fields.size() > 14 && fields[4].toLongLong() == getpid()) {
+                    ours.push_back({fields[3].toLongLong(), fields[14].toLongLong()});
+                    leaving = leaving || !mapped.contains(fields[1].toLongLong());
+                }
+            }
+            result = std::move(ours);
+            return !leaving;
+        },
+        "the server to let go of the segments we let go", 2000);
+    return result;
 }
 
 int OurSegments()
@@ -373,14 +403,20 @@ TEST(ScreenReadSegments, AnIdleSegmentGoesBackToTheSystemUnlessAReadComesFirst)
     const QRect all(QPoint(0, 0), TX11ScreenReader().ScreenSize());
     const int before = OurSegments();
     TX11ScreenReader reader;
-    reader.SetIdleLetGo(400);
+    reader.SetIdleLetGo(100);
     reader.Grab(all); // dropped at once: waits for the next read
     EXPECT_EQ(OurSegments(), before + 1);
-    x11test::Settle(250);
-    // A read within the wait reuses it and starts the wait again.
+    // A read within the wait reuses it and starts the wait again (a long one this time): the
+    // first wait's end, which a timer of ours outlasts, leaves it alone.
+    reader.SetIdleLetGo(60000);
     reader.Grab(all);
-    x11test::Settle(250);
+    QTimer firstWait;
+    firstWait.setSingleShot(true);
+    firstWait.start(300);
+    ASSERT_TRUE(x11test::WaitFor([&] { return !firstWait.isActive(); }, "the first wait's end"));
     EXPECT_EQ(OurSegments(), before + 1) << "let go while still in use";
+    reader.SetIdleLetGo(100);
+    reader.Grab(all);
     EXPECT_TRUE(x11test::WaitUntil([&] { return OurSegments() == before; }))
         << OurSegments() - before << " segments kept";
     // Also when the frame that goes idle is dropped on another thread.
@@ -474,7 +510,8 @@ TEST(ScreenReadSegments, AnAnnouncedGrabFindsItsSegmentReadyAndReadsTheScreenOfI
 
     // Prepared and never read: given back after the idle wait like any other.
     red = QImage(); // waits for the next read
-    x11test::Settle(450);
+    ASSERT_TRUE(x11test::WaitFor([&] { return OurSegments() == before; },
+                                 "the idle segment to be given back"));
     held = QImage();
     reader.PrepareGrab(all);
     EXPECT_TRUE(x11test::WaitUntil([&] { return OurSegments() == before - 1; }))
