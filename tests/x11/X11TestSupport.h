@@ -40,12 +40,6 @@ inline bool WaitUntil(const std::function<bool()>& done, int milliseconds = 5000
     return true;
 }
 
-// Lets events arrive for a while (to see that nothing more comes).
-inline void Settle(int milliseconds = 300)
-{
-    WaitUntil([] { return false; }, milliseconds);
-}
-
 // Runs a tool (xdotool, xprop, xwininfo) and gives its standard output.
 inline QString Run(const QString& program, const QStringList& arguments, int* exitCode = nullptr)
 {
