@@ -348,3 +348,17 @@ TEST(WriteProtection, NoWriteBitMeansNotWrittenEvenByRoot)
 }
 
 } // namespace
+
+// A NUL in a name (a folder setting can hold one) would end the name where the kernel reads it:
+// the file would land in a folder the name does not say.
+TEST(WriteTarget, ANameWithANulIsRefused)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    ASSERT_TRUE(QDir(root.path()).mkdir(QStringLiteral("shots")));
+    const QString path =
+        root.path() + QStringLiteral("/shots") + QChar(0) + QStringLiteral("x/Capture 1.bmp");
+    EXPECT_EQ(ResolveWriteTarget(path).Error, EINVAL);
+    EXPECT_FALSE(TryWriteFileAtomic(path, "BM new"));
+    EXPECT_EQ(Entries(root.filePath(QStringLiteral("shots"))), QStringList());
+}

@@ -167,6 +167,11 @@ TWriteTarget ResolveWriteTarget(const QString& path)
         target.Error = given.isEmpty() ? ENOENT : EISDIR;
         return target;
     }
+    // The kernel would stop at a NUL and write somewhere the name does not say.
+    if (given.contains('\0')) {
+        target.Error = EINVAL;
+        return target;
+    }
     if (!given.startsWith('/'))
         given = QFile::encodeName(QDir::currentPath()) + '/' + given;
     // Name by name, as the kernel walks it: what is reached holds no link, so ".." is the
