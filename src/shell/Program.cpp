@@ -46,9 +46,11 @@ std::unique_ptr<TProgram> StartProgram(TPlatformServices services)
     Application->SplashShownTick = Application->GetTickCount();
     program->Created.append(QStringLiteral("SplashForm"));
 
-    // Metafiles come up at their natural size on this display.
+    // Metafiles come up at their natural size on this display, in its device pixels (an image
+    // window shows a picture pixel as one of them).
     if (const QScreen* primary = QGuiApplication::primaryScreen())
-        TMetafile::SetScreenPixelsPerInch(qRound(primary->logicalDotsPerInchY()));
+        TMetafile::SetScreenPixelsPerInch(
+            qRound(primary->logicalDotsPerInchY() * primary->devicePixelRatio()));
 
     Application->HelpFile = QStringLiteral("SNAPHOLME.hlp");
     Application->Title = QStringLiteral("Snapholme");
