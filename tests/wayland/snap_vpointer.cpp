@@ -1,7 +1,10 @@
 // A pointer for one gesture in a compositor without input devices: press at one point, move
 // to another in steps, release, and go away again (while a pointer exists the compositor draws
 // its cursor into every screenshot).
-//   snap_vpointer WIDTH HEIGHT X1 Y1 [X2 Y2]   layout size, then the points in layout pixels
+//   snap_vpointer [--wait] WIDTH HEIGHT X1 Y1 [X2 Y2]
+// layout size, then the points in layout pixels. With --wait the pointer stays at the first point
+// until a line comes on standard input, moved there again and again meanwhile (a window mapped
+// under a pointer that stands still hears nothing of it).
 
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 
@@ -9,7 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <poll.h>
 #include <thread>
+#include <unistd.h>
 #include <wayland-client.h>
 
 namespace {
@@ -43,12 +48,29 @@ void Pause(int ms)
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+// Whether a line came on standard input within ms (or it was closed).
+bool LineWithin(int ms)
+{
+    pollfd in{STDIN_FILENO, POLLIN, 0};
+    if (poll(&in, 1, ms) <= 0)
+        return false;
+    char c = 0;
+    while (read(STDIN_FILENO, &c, 1) == 1 && c != '\n') {
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    const bool wait = argc > 1 && std::strcmp(argv[1], "--wait") == 0;
+    if (wait) {
+        --argc;
+        ++argv;
+    }
     if (argc != 5 && argc != 7) {
-        std::fprintf(stderr, "usage: %s WIDTH HEIGHT X1 Y1 [X2 Y2]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--wait] WIDTH HEIGHT X1 Y1 [X2 Y2]\n", argv[0]);
         return 2;
     }
     const std::uint32_t w = std::strtoul(argv[1], nullptr, 10);
@@ -84,6 +106,10 @@ int main(int argc, char** argv)
 
     // Pauses let the X server and the program see each step as a user's would be seen.
     moveTo(x1, y1);
+    while (wait && !LineWithin(20)) {
+        moveTo(x1 + 1, y1);
+        moveTo(x1, y1);
+    }
     Pause(150);
     button(WL_POINTER_BUTTON_STATE_PRESSED);
     Pause(100);

@@ -3,18 +3,22 @@
 // scripts/run-wayland-tests.sh, which starts the session and says where the program, the
 // pointer helper and the portal are (SNAP_PROGRAM, SNAP_VPOINTER, SNAP_PORTAL_PID).
 
+#include "x11/X11TestSupport.h"
+
 #include "capture/IDlgUt.h"
 #include "documents/Childwin.h"
 #include "formats/graphics/Bitmap.h"
 #include "platform/loader/PlatformLoader.h"
 #include "shell/Main.h"
 #include "support/TestSupport.h"
+#include "support/Wait.h"
 #include "toolkit/forms/Dialogs.h"
 #include "toolkit/forms/Forms.h"
 #include "toolkit/forms/Image.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -34,23 +38,8 @@ namespace {
 // The wlroots backend writes every screenshot to this one name.
 const QString PortalFile = QStringLiteral("/tmp/out.png");
 
-bool WaitUntil(const std::function<bool()>& done, int milliseconds = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > milliseconds)
-            return done();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
-    return true;
-}
-
-void Settle(int milliseconds)
-{
-    WaitUntil([] { return false; }, milliseconds);
-}
+using snaptest::WaitFor;
+using x11test::WaitUntil;
 
 QByteArray Command(const QString& program, const QStringList& args, int* code = nullptr)
 {
@@ -87,19 +76,21 @@ QImage Pattern(QSize size, int seed)
     return img;
 }
 
-// Puts a picture on the output's background and waits until the compositor shows it.
+// Puts a picture of the output's size on its background and waits until the compositor shows
+// it, every pixel.
 QImage ShowBackground(const QString& file)
 {
-    const QImage before = Grim();
+    const QImage picture = QImage(file).convertToFormat(QImage::Format_RGB32);
     Command(QStringLiteral("swaymsg"),
             {QStringLiteral("output HEADLESS-1 bg %1 stretch").arg(file)});
     QImage now;
-    WaitUntil([&] {
-        now = Grim();
-        return !now.isNull() && now != before;
-    });
-    Settle(200);
-    return Grim();
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            now = Grim();
+            return now == picture;
+        },
+        "the compositor to show the background"));
+    return now;
 }
 
 QImage Picture(TMDIChild* child)
@@ -141,12 +132,15 @@ protected:
         TMessageSeam::Install();
         info = std::make_unique<TInfoDlg>();
         services = LoadPlatformServices();
+        // The start-up wait behind the splash passes at once; the captures' delays are real.
+        app->SetClock(std::make_unique<snaptest::TInstantClock>());
         form = std::make_unique<TMainForm>(services);
+        app->SetClock(nullptr);
         form->Dialogs.InfoDlg = info.get();
         form->show();
         form->activateWindow();
         ASSERT_TRUE(WaitUntil([&] { return SwayTree().contains("\"Snapholme32 Lite\""); }));
-        Settle(300);
+        ASSERT_TRUE(WaitFor([&] { return form->isActiveWindow(); }, "the main window active"));
     }
     void TearDown() override
     {
@@ -155,7 +149,11 @@ protected:
         TMessageSeam::Remove();
         screen.reset();
         app.reset();
-        Settle(100);
+        EXPECT_TRUE(WaitFor([] { return !SwayTree().contains("\"Snapholme32 Lite\""); },
+                            "the main window gone from the compositor"));
+        // Each test begins on the first background, which only an empty screen shows whole.
+        if (Grim() != shown[0])
+            ShowBackground(files[0]);
     }
 
     void Click(const char* item)
@@ -167,7 +165,9 @@ protected:
     }
 
     // Once the overlay named name is up, runs the pointer helper with args (one gesture),
-    // after first running before (say, changing the screen under the overlay).
+    // after first running before (say, changing the screen under the overlay). The helper keeps
+    // its pointer at the first point until the compositor has given the overlay the pointer
+    // there, then plays the rest.
     void OnOverlay(const QString& name, QStringList args, std::function<void()> before = {})
     {
         auto* timer = new QTimer(form.get());
@@ -178,13 +178,19 @@ protected:
                 return;
             timer->stop();
             timer->deleteLater();
-            Settle(300); // mapped and drawn by the compositor
+            EXPECT_TRUE(WaitFor([] { return !x11test::OtherCanGrab(false); },
+                                "the overlay to hold the pointer"));
             if (before)
                 before();
             const QSize size = shown[0].size();
-            pointer.start(
-                qEnvironmentVariable("SNAP_VPOINTER"),
-                QStringList{QString::number(size.width()), QString::number(size.height())} + args);
+            pointer.start(qEnvironmentVariable("SNAP_VPOINTER"),
+                          QStringList{QStringLiteral("--wait"), QString::number(size.width()),
+                                      QString::number(size.height())} +
+                              args);
+            const QPoint first(args.value(0).toInt(), args.value(1).toInt());
+            EXPECT_TRUE(WaitFor([&] { return QCursor::pos() == first; },
+                                "the compositor to give the overlay the pointer"));
+            pointer.write("\n");
         });
         timer->start();
     }
@@ -240,7 +246,10 @@ TEST_F(WaylandCaptureTest, AreaCaptureIsTheScreenAfterTheOverlayHasGone)
     OnOverlay(QStringLiteral("Form2"), {"100", "100", "300", "200"}, [] {
         Command(QStringLiteral("swaymsg"),
                 {QStringLiteral("output HEADLESS-1 bg %1 stretch").arg(files[1])});
-        Settle(500);
+        // Nothing shows when the new background is drawn: it is drawn behind the overlay.
+        QElapsedTimer drawn;
+        drawn.start();
+        WaitUntil([&] { return drawn.elapsed() >= 500; });
     });
     Click("Area1");
     WaitForPointer();
@@ -249,7 +258,6 @@ TEST_F(WaylandCaptureTest, AreaCaptureIsTheScreenAfterTheOverlayHasGone)
     ASSERT_EQ(captured.size(), QSize(200, 100));
     EXPECT_TRUE(captured == shown[1].copy(100, 100, 200, 100));
     EXPECT_FALSE(QFile::exists(PortalFile));
-    ShowBackground(files[0]);
 }
 
 TEST_F(WaylandCaptureTest, IconCaptureIsTheSquareAtTheClick)
@@ -301,7 +309,6 @@ TEST_F(WaylandCaptureTest, F7WhileTheProgramHasTheFocusCapturesTheDesktop)
             {QStringLiteral("-k"), QStringLiteral("Shift_L"), QStringLiteral("-s"),
              QStringLiteral("400"), QStringLiteral("-k"), QStringLiteral("F7")});
     ASSERT_TRUE(WaitUntil([&] { return form->MDIChildCount() == 1 && form->isVisible(); }, 8000));
-    Settle(200);
     EXPECT_TRUE(Picture(form->NewChild) == shown[0]);
 }
 
