@@ -2,12 +2,11 @@
 
 #include "formats/dib/Bmp.h"
 #include "formats/dib/Dib.h"
-#include "formats/dib/Png.h"
+#include "formats/dib/Raster.h"
 #include "formats/graphics/Bitmap.h"
 #include "formats/graphics/Metafile.h"
 #include "toolkit/core/Exceptions.h"
 
-#include <QBuffer>
 #include <QImageReader>
 #include <QMap>
 #include <QMimeData>
@@ -63,43 +62,12 @@ bool WithinCaps(QSize s)
            s.height() <= kDibMaxSide && qint64(s.width()) * s.height() <= kDibMaxPixels;
 }
 
-// Pasted pixels in a format the rest of the program (drawing, BMP writer) expects.
-QImage Normalised(QImage image)
-{
-    switch (image.format()) {
-    case QImage::Format_RGB32:
-    case QImage::Format_ARGB32:
-    case QImage::Format_RGB16:
-    case QImage::Format_Indexed8:
-        return image;
-    default:
-        return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32
-                                                             : QImage::Format_RGB32);
-    }
-}
-
 std::unique_ptr<TGraphic> ReadImage(const QByteArray& data, const QString& mimeType)
 {
     const QList<QByteArray> formats = QImageReader::imageFormatsForMimeType(mimeType.toLatin1());
     if (formats.isEmpty())
         InvalidFormat();
-    if (formats.first() == "png") {
-        QSize size;
-        if (!PngChunksSound(reinterpret_cast<const uchar*>(data.constData()), data.size(), &size) ||
-            !WithinCaps(size))
-            InvalidFormat();
-    }
-    QByteArray copy = data;
-    QBuffer buffer(&copy);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, formats.first());
-    reader.setAllocationLimit(int((kDibMaxPixels * 4) >> 20));
-    if (reader.size().isValid() && !WithinCaps(reader.size()))
-        InvalidFormat();
-    QImage image;
-    if (!reader.read(&image) || image.isNull() || !WithinCaps(image.size()))
-        InvalidFormat();
-    image = Normalised(std::move(image));
+    QImage image = DecodeQtImage(data, formats.first());
     if (image.isNull())
         InvalidFormat();
     return std::make_unique<TBitmap>(std::move(image));
@@ -147,7 +115,7 @@ std::unique_ptr<TGraphic> GraphicFromMime(const QMimeData* mime)
             const QImage image = qvariant_cast<QImage>(mime->imageData());
             if (image.isNull() || !WithinCaps(image.size()))
                 InvalidFormat();
-            QImage normal = Normalised(image);
+            QImage normal = NormalisedImage(image);
             if (normal.isNull())
                 InvalidFormat();
             return std::make_unique<TBitmap>(std::move(normal));

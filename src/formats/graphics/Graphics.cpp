@@ -4,11 +4,13 @@
 #include "toolkit/core/FileUtils.h"
 #include "toolkit/core/PathParts.h"
 
+#include "formats/dib/Raster.h"
 #include "formats/graphics/Bitmap.h"
 #include "formats/graphics/Icon.h"
 #include "formats/graphics/Metafile.h"
 
 #include <QFile>
+#include <optional>
 
 namespace snap {
 
@@ -36,6 +38,8 @@ struct TFileKind {
     const char* ext;
     std::unique_ptr<TGraphic> (*make)();
     const char* invalid;
+    // Read through Qt's reader into a bitmap, which then saves as one.
+    std::optional<TRasterFormat> raster = std::nullopt;
 };
 
 std::unique_ptr<TGraphic> MakeBitmap()
@@ -57,7 +61,16 @@ const TFileKind kFileKinds[] = {
     {"ico", MakeIcon, "Icon image is not valid"},
     {"wmf", MakeMetafile, "Metafile is not valid"},
     {"emf", MakeMetafile, "Metafile is not valid"},
+    {"png", MakeBitmap, "Bitmap image is not valid", TRasterFormat::Png},
+    {"jpg", MakeBitmap, "Bitmap image is not valid", TRasterFormat::Jpeg},
+    {"jpeg", MakeBitmap, "Bitmap image is not valid", TRasterFormat::Jpeg},
+    {"webp", MakeBitmap, "Bitmap image is not valid", TRasterFormat::Webp},
 };
+
+bool Known(const TFileKind& kind)
+{
+    return !kind.raster || RasterFormatAvailable(*kind.raster);
+}
 
 } // namespace
 
@@ -66,7 +79,7 @@ void TPicture::LoadFromFile(const QString& path)
     const QString ext = ExtractFileExt(path).mid(1).toLower();
     const TFileKind* kind = nullptr;
     for (const TFileKind& k : kFileKinds)
-        if (ext == QLatin1String(k.ext))
+        if (ext == QLatin1String(k.ext) && Known(k))
             kind = &k;
     if (!kind)
         throw EInvalidGraphic(FormatS(QStringLiteral("Unknown picture file extension (.%s)"), ext));
@@ -107,8 +120,13 @@ void TPicture::LoadFromFile(const QString& path)
     bytes.truncate(filled);
 
     // Decode into a graphic of its own first, so a failure leaves the picture as it was.
-    std::unique_ptr<TGraphic> graphic = kind->make();
-    graphic->LoadFromBytes(bytes);
+    std::unique_ptr<TGraphic> graphic;
+    if (kind->raster) {
+        graphic = std::make_unique<TBitmap>(DecodeRaster(bytes, *kind->raster));
+    } else {
+        graphic = kind->make();
+        graphic->LoadFromBytes(bytes);
+    }
     Take(std::move(graphic));
 }
 

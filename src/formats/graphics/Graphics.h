@@ -51,7 +51,8 @@ public:
     void Take(std::unique_ptr<TGraphic> graphic);
     void Clear();
 
-    // Chooses the graphic by the extension alone (bmp, ico, wmf, emf, any case). Raises
+    // Chooses the graphic by the extension alone (bmp, ico, wmf, emf; png, jpg, jpeg and, where
+    // Qt has its plugin, webp as bitmaps; any case). Raises
     // "Unknown picture file extension (.%s)", "Cannot open file %s" or the graphic's own
     // "... is not valid"; on any failure the picture keeps what it had.
     void LoadFromFile(const QString& path);
