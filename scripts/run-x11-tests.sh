@@ -3,7 +3,8 @@
 # a fresh Xvfb without a window manager (label x11nowm), then with a session and accessibility
 # bus (label x11a11y), then without any bus (label x11nobus), then at depth 16 (label
 # x11depth16) and at depth 8 (label x11depth8).
-#   scripts/run-x11-tests.sh BUILD_DIR
+#   scripts/run-x11-tests.sh BUILD_DIR      (build, build-asan or build-debug: run as built, the
+#                                             sanitizers' options from the caller's environment)
 #   scripts/run-x11-tests.sh --bench BUILD_DIR   screen-read benchmark at 1920x1080 and 3840x2160
 set -uo pipefail
 
@@ -34,8 +35,7 @@ fi
 status=0
 start_x 1280x1024 || exit 1
 start_wm || exit 1
-# Window-manager timing under load can upset a drag; a test gets one more try.
-ctest --test-dir "$build" -L '^x11$' --output-on-failure --repeat until-pass:2 || status=1
+ctest --test-dir "$build" -L '^x11$' --output-on-failure || status=1
 stop_x
 
 # A fresh server: openbox leaves its root properties behind.
