@@ -56,13 +56,17 @@ extra_build() {
   bash "$here/scripts/run-x11-tests.sh" "$dir" || status=1
 }
 
+# -O1 and line tables only: the sanitizers' own advice, and half the build time of -O2 -g with
+# stack traces as good.
 sanitize="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   extra_build asan -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS=$sanitize" \
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" \
   "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined"
 # Debug leaves QT_NO_DEBUG undefined, which is what turns Q_ASSERT on in our code and in Qt's
-# headers (Debian's Qt libraries themselves are release builds).
-extra_build debug -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS=-D_GLIBCXX_ASSERTIONS
+# headers (Debian's Qt libraries themselves are release builds); NDEBUG stays undefined too.
+extra_build debug -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS=-D_GLIBCXX_ASSERTIONS \
+  -DCMAKE_CXX_FLAGS_DEBUG=-g1
 
 if ls "$here"/fuzz/*_fuzz.cpp >/dev/null 2>&1; then
   echo "== fuzz smoke"
