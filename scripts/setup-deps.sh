@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6printsupport6 libqt6svg6 qt6-svg-dev
   libgl-dev libegl-dev libxkbcommon-dev
   libxcb1-dev libxcb-shm0-dev libxcb-sync-dev libxcb-keysyms1-dev libxcb-icccm4-dev libxcb-randr0-dev libx11-dev libx11-xcb-dev
-  libatspi2.0-dev
+  libatspi2.0-dev zlib1g-dev
   # style and fuzzing
   clang clang-format libclang-rt-14-dev
   # tests and benchmarks
