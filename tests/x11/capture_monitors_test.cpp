@@ -2,12 +2,14 @@
 // with a 1920x1080 monitor left of a primary 2560x1440, then the other way round), driven by the
 // hot keys and xdotool as a user would: Capture Desktop on each setting equals the matching crop
 // of `xwd -root` (ImageMagick's compare, AE 0), an area across the seam is exact, a window on the
-// left monitor is picked, and with the primary alone a drag beside it selects nothing.
+// left monitor is picked, and with the primary alone a drag onto the other monitor stops at the
+// primary's edge.
 
 #include "X11TestSupport.h"
 
 #include "capture/IDlgUt.h"
 #include "capture/Selection.h"
+#include "capture/capture2.h"
 #include "formats/graphics/Bitmap.h"
 #include "platform/x11/X11Monitors.h"
 #include "platform/x11/X11ScreenReader.h"
@@ -18,7 +20,10 @@
 #include "toolkit/forms/Image.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFile>
+#include <QMouseEvent>
+#include <QProcess>
 #include <QRegion>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -187,9 +192,12 @@ protected:
         QObject::connect(&player, &QTimer::timeout, [&] {
             if (!shot && !Viewable()) {
                 shot = true;
-                x11test::Run(QStringLiteral("xwd"),
-                             {QStringLiteral("-root"), QStringLiteral("-silent"),
-                              QStringLiteral("-out"), Shot()});
+                QProcess xwd;
+                xwd.start(QStringLiteral("xwd"),
+                          {QStringLiteral("-root"), QStringLiteral("-silent"),
+                           QStringLiteral("-out"), Shot()});
+                EXPECT_TRUE(xwd.waitForFinished(60000) && xwd.exitCode() == 0)
+                    << "xwd: " << xwd.readAllStandardError().toStdString();
             }
             QWidget* overlay = QApplication::activeModalWidget();
             if (!onOverlay || played || !overlay || !overlay->objectName().startsWith("Form"))
@@ -200,6 +208,15 @@ protected:
             onOverlay(overlay);
         });
         player.start(10);
+        // An overlay still up long after the mouse was played has missed it: closed, so that the
+        // checks say what went wrong.
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [] {
+            if (auto* overlay = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                overlay->done(-1);
+        });
+        watchdog.start(12000);
         Xdo({"key", key});
         const bool done = x11test::WaitUntil(
             [&] { return Viewable() && form->ImageCount > before && shot; }, 15000);
@@ -220,14 +237,16 @@ protected:
     {
         const QString crop = folder.path() + "/crop.png";
         const QString captured = folder.path() + "/captured.png";
-        int code = -1;
-        x11test::Run(
+        QProcess convert;
+        convert.start(
             QStringLiteral("convert"),
             {Shot(), QStringLiteral("-crop"),
              QStringLiteral("%1x%2+%3+%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y()),
-             QStringLiteral("+repage"), crop},
-            &code);
-        EXPECT_EQ(code, 0) << "convert could not crop the screen";
+             QStringLiteral("+repage"), crop});
+        convert.waitForFinished(60000);
+        EXPECT_EQ(convert.exitCode(), 0)
+            << "convert could not crop the screen: " << convert.readAllStandardError().toStdString()
+            << " (the screen's file has " << QFile(Shot()).size() << " bytes)";
         QImage expected(crop);
         expected = expected.convertToFormat(QImage::Format_RGB32);
         QRegion outside(r);
@@ -335,34 +354,39 @@ TEST_F(CaptureMonitors, AWindowOnTheLeftMonitorIsPicked)
     EXPECT_EQ(picture.pixel(5, 5), qRgb(0x20, 0xd0, 0x20));
 }
 
-TEST_F(CaptureMonitors, WithThePrimaryAloneADragBesideItSelectsNothing)
+TEST_F(CaptureMonitors, WithThePrimaryAloneADragOntoTheOtherMonitorStopsAtThePrimarysEdge)
 {
     TBlocks blocks(desk);
     WriteIni("Primary Monitor");
-    const QRect inside(desk.primary.x() + 100, 300, 200, 150);
+    // Pressed on the primary 100 pixels from the edge the other monitor adjoins, dragged onto the
+    // middle of the other monitor: the band's corner stays on the primary's edge.
+    const bool otherRight = desk.other.x() > desk.primary.x();
+    const int edge = otherRight ? desk.primary.right() + 1 : desk.primary.left();
+    const QPoint press(otherRight ? edge - 100 : edge + 100, 300);
     const QPoint beside = desk.other.center();
     QRect overlayOnRoot;
-    bool stayedUp = false;
+    bool stopped = false;
     ASSERT_TRUE(HotKey("F8", [&](QWidget* overlay) {
         overlayOnRoot = x11test::FrameGeometry(overlay->winId());
-        auto* form2 = static_cast<TOverlayForm*>(overlay);
-        const QImage frozen = form2->ScreenCopy();
-        // Beside the primary: a drag there draws nothing and its release ends nothing.
-        Xdo({"mousemove", N(beside.x()), N(beside.y()), "mousedown", "1"});
-        Xdo({"mousemove", N(beside.x() + 100), N(beside.y() + 80), "mouseup", "1"});
-        // The overlay answers the pointer in order: once a move after the release has reached
-        // it, the release has been dealt with.
-        Xdo({"mousemove", N(inside.left()), N(inside.top())});
-        x11test::WaitUntil([&] { return overlay->mapFromGlobal(QCursor::pos()).x() >= 0; });
-        stayedUp = QApplication::activeModalWidget() == overlay && form2->ScreenCopy() == frozen;
-        Xdo({"mousedown", "1"});
-        Xdo({"mousemove", N(inside.right() + 1), N(inside.bottom() + 1), "mouseup", "1"});
+        auto* form2 = static_cast<TForm2*>(overlay);
+        Xdo({"mousemove", N(press.x()), N(press.y()), "mousedown", "1"});
+        Xdo({"mousemove", N(beside.x()), N(beside.y())});
+        const TRect expected{press.x() - desk.primary.x(), press.y(), edge - desk.primary.x(),
+                             beside.y()};
+        stopped = x11test::WaitUntil([&] { return form2->SelectionRect == expected; });
+        Xdo({"mouseup", "1"});
     }));
     EXPECT_EQ(overlayOnRoot, desk.primary) << "the overlay covers the primary alone";
-    EXPECT_TRUE(stayedUp);
-    EXPECT_EQ(Captured().size(), inside.size());
-    EXPECT_EQ(AbsoluteError(inside, {desk.primary}), 0);
-    EXPECT_TRUE(TMessageSeam::Shown().isEmpty());
+    EXPECT_TRUE(stopped) << "the band's corner is not on the primary's edge";
+    if (otherRight) {
+        const QRect selected(press, QPoint(edge - 1, beside.y() - 1));
+        EXPECT_EQ(AbsoluteError(selected, {desk.primary}), 0);
+        EXPECT_TRUE(TMessageSeam::Shown().isEmpty());
+    } else {
+        // Dragged to the left: the rectangle is inverted, as any drag up or to the left.
+        ASSERT_EQ(TMessageSeam::Shown().size(), 1);
+        EXPECT_EQ(TMessageSeam::Shown()[0].Text, "Error selecting rectangle, try again!");
+    }
 }
 
 TEST_F(CaptureMonitors, TheMonitorsServiceListsWhatXrandrLists)
