@@ -32,6 +32,17 @@ constexpr TCaptureOnChoice kCaptureOn[] = {
     {TCaptureOn::AllMonitors, "All Monitors", "all monitors"},
 };
 
+struct TSaveWritesChoice {
+    TSaveWrites Value;
+    const char* Stored;
+    const char* Shown;
+};
+
+constexpr TSaveWritesChoice kSaveWrites[] = {
+    {TSaveWrites::Bitmap, "Bitmap", "Windows bitmap (.bmp, as specified)"},
+    {TSaveWrites::Png, "PNG", "PNG (.png)"},
+};
+
 QFont Arial13()
 {
     QFont font(QStringLiteral("Arial"));
@@ -49,6 +60,14 @@ QString CaptureOptions::CaptureOnText(TCaptureOn on)
     return QString::fromLatin1(kCaptureOn[0].Stored);
 }
 
+QString CaptureOptions::SaveWritesText(TSaveWrites writes)
+{
+    for (const TSaveWritesChoice& c : kSaveWrites)
+        if (c.Value == writes)
+            return QString::fromLatin1(c.Stored);
+    return QString::fromLatin1(kSaveWrites[0].Stored);
+}
+
 TCaptureOptions TCaptureOptions::Load(const TIniFile& ini)
 {
     namespace co = CaptureOptions;
@@ -57,6 +76,10 @@ TCaptureOptions TCaptureOptions::Load(const TIniFile& ini)
     for (const TCaptureOnChoice& c : kCaptureOn)
         if (on.compare(QLatin1String(c.Stored), Qt::CaseInsensitive) == 0)
             o.CaptureOn = c.Value;
+    const QString writes = ini.ReadString(co::Section(), co::SaveWritesKey(), QString()).trimmed();
+    for (const TSaveWritesChoice& c : kSaveWrites)
+        if (writes.compare(QLatin1String(c.Stored), Qt::CaseInsensitive) == 0)
+            o.SaveWrites = c.Value;
     return o;
 }
 
@@ -64,6 +87,7 @@ void TCaptureOptions::Save(TIniFile& ini) const
 {
     namespace co = CaptureOptions;
     ini.WriteString(co::Section(), co::CaptureOnKey(), co::CaptureOnText(CaptureOn));
+    ini.WriteString(co::Section(), co::SaveWritesKey(), co::SaveWritesText(SaveWrites));
 }
 
 TCaptureOptionsDlg::TCaptureOptionsDlg(QWidget* parent) : QDialog(parent)
@@ -95,6 +119,17 @@ TCaptureOptionsDlg::TCaptureOptionsDlg(QWidget* parent) : QDialog(parent)
     captureOnLabel->setBuddy(CaptureOnBox);
     Rows->addRow(captureOnLabel, CaptureOnBox);
 
+    SaveWritesBox = new QComboBox(bevel);
+    SaveWritesBox->setObjectName(QStringLiteral("SaveWritesBox"));
+    for (const TSaveWritesChoice& c : kSaveWrites)
+        SaveWritesBox->addItem(QString::fromLatin1(c.Shown), static_cast<int>(c.Value));
+    SaveWritesBox->setToolTip(QStringLiteral("The format and extension Save writes into the "
+                                             "image folder"));
+    auto* saveWritesLabel = new QLabel(QStringLiteral("Save &writes:"), bevel);
+    saveWritesLabel->setObjectName(QStringLiteral("SaveWritesLabel"));
+    saveWritesLabel->setBuddy(SaveWritesBox);
+    Rows->addRow(saveWritesLabel, SaveWritesBox);
+
     OKBtn = new QPushButton(QStringLiteral("&Ok"), this);
     OKBtn->setObjectName(QStringLiteral("OKBtn"));
     OKBtn->setDefault(true);
@@ -119,12 +154,15 @@ void TCaptureOptionsDlg::SetOptions(const TCaptureOptions& options)
 {
     const int at = CaptureOnBox->findData(static_cast<int>(options.CaptureOn));
     CaptureOnBox->setCurrentIndex(at < 0 ? 0 : at);
+    const int writes = SaveWritesBox->findData(static_cast<int>(options.SaveWrites));
+    SaveWritesBox->setCurrentIndex(writes < 0 ? 0 : writes);
 }
 
 TCaptureOptions TCaptureOptionsDlg::Options() const
 {
     TCaptureOptions o;
     o.CaptureOn = static_cast<TCaptureOn>(CaptureOnBox->currentData().toInt());
+    o.SaveWrites = static_cast<TSaveWrites>(SaveWritesBox->currentData().toInt());
     return o;
 }
 

@@ -30,11 +30,25 @@ inline QString CaptureOnKey()
 }
 // How each choice is written; read without regard to case or surrounding blanks.
 QString CaptureOnText(TCaptureOn on);
+inline QString SaveWritesKey()
+{
+    return QStringLiteral("Save Writes");
+}
+
+} // namespace CaptureOptions
+
+// What Save (and the close question's Yes) writes: the picture's own format under ".bmp", or
+// PNG under ".png".
+enum class TSaveWrites { Bitmap = 0, Png = 1 };
+
+namespace CaptureOptions {
+QString SaveWritesText(TSaveWrites writes);
 
 } // namespace CaptureOptions
 
 struct TCaptureOptions {
     TCaptureOn CaptureOn = TCaptureOn::PrimaryMonitor;
+    TSaveWrites SaveWrites = TSaveWrites::Bitmap;
 
     // What the file holds, each key missing or unreadable taking its default.
     static TCaptureOptions Load(const TIniFile& ini);
@@ -59,7 +73,8 @@ public:
     static std::function<int(TCaptureOptionsDlg& dialog)> ModalSeam;
 
     QFormLayout* Rows;
-    QComboBox* CaptureOnBox; // "Capture on:"
+    QComboBox* CaptureOnBox;  // "Capture on:"
+    QComboBox* SaveWritesBox; // "Save writes:"
     QPushButton* OKBtn;
     QPushButton* CancelBtn;
 

@@ -87,7 +87,8 @@ TEST_F(CaptureOptionsTest, OkStoresTheChoiceInItsOwnSectionAndTheNextCaptureCove
 {
     Open([](TCaptureOptionsDlg& d) { return Choose(d, "all monitors"); });
     EXPECT_TRUE(Errors().isEmpty());
-    EXPECT_EQ(ReadIni(), kStored + "\n[Capture Options]\nCapture On=All Monitors\n");
+    EXPECT_EQ(ReadIni(),
+              kStored + "\n[Capture Options]\nCapture On=All Monitors\nSave Writes=Bitmap\n");
 
     // Reopened, it shows what was stored; changed and cancelled, the file stays.
     Open([](TCaptureOptionsDlg& d) {
@@ -95,7 +96,7 @@ TEST_F(CaptureOptionsTest, OkStoresTheChoiceInItsOwnSectionAndTheNextCaptureCove
         Choose(d, "the monitor under the pointer");
         return int(mrCancel);
     });
-    EXPECT_TRUE(ReadIni().endsWith("Capture On=All Monitors\n"));
+    EXPECT_TRUE(ReadIni().endsWith("Capture On=All Monitors\nSave Writes=Bitmap\n"));
 
     // A monitor left of the primary: Capture Desktop now takes both.
     fakes->screen->origin = QPoint(-300, 0);
@@ -142,4 +143,43 @@ TEST_F(CaptureOptionsTest, AnUnwritableFileIsReportedAndLeftAsItWas)
     Open([](TCaptureOptionsDlg& d) { return Choose(d, "all monitors"); });
     EXPECT_EQ(Errors(), QStringList{QStringLiteral("Unable to write to %1.").arg(Ini())});
     EXPECT_EQ(ReadIni(), kStored);
+}
+
+// The second row: what Save writes, a Windows bitmap unless PNG was chosen and stored.
+TEST_F(CaptureOptionsTest, SaveWritesRowBitmapByDefaultPngStoredAndReadBack)
+{
+    QString label;
+    QStringList choices;
+    Open([&](TCaptureOptionsDlg& d) {
+        auto* l = qobject_cast<QLabel*>(d.Rows->itemAt(1, QFormLayout::LabelRole)->widget());
+        label = l ? l->text() : QString();
+        for (int i = 0; i < d.SaveWritesBox->count(); ++i)
+            choices.append(d.SaveWritesBox->itemText(i));
+        EXPECT_EQ(d.SaveWritesBox->currentIndex(), 0);
+        d.SaveWritesBox->setCurrentIndex(1);
+        return int(mrOk);
+    });
+    EXPECT_EQ(label, "Save &writes:");
+    EXPECT_EQ(choices, QStringList({"Windows bitmap (.bmp, as specified)", "PNG (.png)"}));
+    EXPECT_EQ(ReadIni(),
+              kStored + "\n[Capture Options]\nCapture On=Primary Monitor\nSave Writes=PNG\n");
+
+    const struct {
+        const char* stored;
+        TSaveWrites read;
+    } kRows[] = {
+        {"PNG", TSaveWrites::Png},    {" png ", TSaveWrites::Png}, {"Bitmap", TSaveWrites::Bitmap},
+        {"bmp", TSaveWrites::Bitmap}, {"", TSaveWrites::Bitmap},
+    };
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(row.stored);
+        WriteIni(kStored + "[Capture Options]\nSave Writes=" + row.stored + "\n");
+        EXPECT_EQ(TCaptureOptions::Load(TIniFile(Ini())).SaveWrites, row.read);
+        TSaveWrites shown = TSaveWrites::Bitmap;
+        Open([&](TCaptureOptionsDlg& d) {
+            shown = d.Options().SaveWrites;
+            return int(mrCancel);
+        });
+        EXPECT_EQ(shown, row.read);
+    }
 }
