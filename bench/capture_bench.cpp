@@ -543,6 +543,27 @@ void AreaOverlayOnScreen(benchmark::State& state)
     state.SetLabel(ScreenLabel());
 }
 
+void BM_AreaOverlayOnScreen(benchmark::State& state)
+{
+    AreaOverlayOnScreen(state);
+}
+
+// The same with Capture Options set to all monitors: the monitors are asked as the command
+// starts and the overlay covers every one (on one screen split into monitors, the whole screen).
+void BM_AreaOverlayOnScreenAllMonitors(benchmark::State& state)
+{
+    const std::int32_t delay = program->form->DelayTime;
+    {
+        QFile ini(program->dir.path() + QStringLiteral("/Snapholme.Ini"));
+        if (ini.open(QIODevice::Append))
+            ini.write("[Capture Options]\nCapture On=All Monitors\n");
+    }
+    AreaOverlayOnScreen(state);
+    program->WriteSettings(delay);
+    state.SetLabel(ScreenLabel() +
+                   ", monitors: " + std::to_string(TX11Monitors().Monitors().size()));
+}
+
 // Another tool's whole run, from its start until it has written the screen to a file and
 // exited; skipped where the tool is not installed.
 void Peer(benchmark::State& state, std::vector<std::string> args)
@@ -600,6 +621,7 @@ BENCHMARK(BM_CaptureDesktopUntilPainted)->UseRealTime()->Unit(benchmark::kMillis
 BENCHMARK(BM_CaptureDesktopAndSaveBmp)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CaptureDesktopAndSaveBmpDefaultDelay)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AreaOverlayOnScreen)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AreaOverlayOnScreenAllMonitors)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeerMaimBmp)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeerScrotBmp)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeerXwdRoot)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -630,27 +652,6 @@ int main(int argc, char** argv)
                                  "settings were not read.\n");
             return 1;
         }
-void BM_AreaOverlayOnScreen(benchmark::State& state)
-{
-    AreaOverlayOnScreen(state);
-}
-
-// The same with Capture Options set to all monitors: the monitors are asked as the command
-// starts and the overlay covers every one (on one screen split into monitors, the whole screen).
-void BM_AreaOverlayOnScreenAllMonitors(benchmark::State& state)
-{
-    const std::int32_t delay = program->form->DelayTime;
-    {
-        QFile ini(program->dir.path() + QStringLiteral("/Snapholme.Ini"));
-        if (ini.open(QIODevice::Append))
-            ini.write("[Capture Options]\nCapture On=All Monitors\n");
-    }
-    AreaOverlayOnScreen(state);
-    program->WriteSettings(delay);
-    state.SetLabel(ScreenLabel() +
-                   ", monitors: " + std::to_string(TX11Monitors().Monitors().size()));
-}
-
         program = &running;
         TRunningProgram::Until([] { return false; }, 500);
         startedBytes = ResidentBytes();
@@ -680,6 +681,18 @@ void BM_AreaOverlayOnScreenAllMonitors(benchmark::State& state)
                         Screen->Width() < 3840 ? ""
                         : ms <= 30             ? " met"
                                                : " NOT MET");
+        if (const double ms = r.Get("BM_AreaOverlayOnScreenAllMonitors");
+            r.Judged("overlay on all monitors from F8", "BM_AreaOverlayOnScreenAllMonitors")) {
+            int large = 0;
+            for (const TMonitor& m : TX11Monitors().Monitors())
+                large += m.Geometry.width() >= 3840 && m.Geometry.height() >= 2160;
+            std::printf("GOAL  overlay on all monitors from F8: %.2f ms (goal <= 45 ms with two "
+                        "4K monitors)%s\n",
+                        ms,
+                        large < 2  ? ""
+                        : ms <= 45 ? " met"
+                                   : " NOT MET");
+        }
         if (const double ms = r.Get("BM_CaptureBeyondTheDefaultWaitPreviousHeld");
             r.Judged("capture with the default Delay Time, previous window held",
                      "BM_CaptureBeyondTheDefaultWaitPreviousHeld"))
@@ -708,20 +721,7 @@ void BM_AreaOverlayOnScreenAllMonitors(benchmark::State& state)
                         back < 0 ? "never" : (std::to_string(back) + " s").c_str(),
                         back >= 0 && back <= 30 ? "met" : "NOT MET");
         }
-BENCHMARK(BM_AreaOverlayOnScreenAllMonitors)->UseManualTime()->Unit(benchmark::kMillisecond);
     }
     benchmark::Shutdown();
     return status;
 }
-        if (const double ms = r.Get("BM_AreaOverlayOnScreenAllMonitors");
-            r.Judged("overlay on all monitors from F8", "BM_AreaOverlayOnScreenAllMonitors")) {
-            int large = 0;
-            for (const TMonitor& m : TX11Monitors().Monitors())
-                large += m.Geometry.width() >= 3840 && m.Geometry.height() >= 2160;
-            std::printf("GOAL  overlay on all monitors from F8: %.2f ms (goal <= 45 ms with two "
-                        "4K monitors)%s\n",
-                        ms,
-                        large < 2  ? ""
-                        : ms <= 45 ? " met"
-                                   : " NOT MET");
-        }
