@@ -61,6 +61,12 @@ public:
     explicit TMainForm(TPlatformServices services, QWidget* parent = nullptr);
     ~TMainForm() override;
 
+    // Work from outside the window (the command line, the session bus), run as the menu
+    // commands run it: an error shows the standard error box. Each path opens as Open opens
+    // the file chosen in its dialog.
+    void RunCapture(TCaptureKind kind);
+    void OpenFiles(const QStringList& paths);
+
     TMainDialogs Dialogs;
 
     // Shared state.
@@ -217,6 +223,8 @@ private:
     // File menu (MainFile.cpp).
     void FileNewItemClick();
     void FileOpenItemClick();
+    void OpenFile(const QString& path);
+    void ReadSettingsOnce(); // MainRemote.cpp
     void FileCloseItemClick();
     void FileSaveItemClick();
     void FileSaveAsItemClick();

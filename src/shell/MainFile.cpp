@@ -31,9 +31,14 @@ void TMainForm::FileOpenItemClick()
     OpenDialog1->FileName.clear();
     if (!OpenDialog1->Execute(this))
         return;
+    OpenFile(OpenDialog1->FileName);
+}
+
+void TMainForm::OpenFile(const QString& path)
+{
     TMDIChild* child = AddImageWindow();
     NewChild = child;
-    CurrentImageName = OpenDialog1->FileName;
+    CurrentImageName = path;
     child->SetCaption(CurrentImageName);
     // A load that fails leaves the window open, empty and captioned with the path.
     child->Image1->Picture().LoadFromFile(CurrentImageName);

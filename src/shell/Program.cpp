@@ -11,11 +11,16 @@
 #include "formats/graphics/Metafile.h"
 #include "platform/loader/PlatformLoader.h"
 #include "platform/services/DisplayProbe.h"
+#include "shell/CommandLine.h"
 #include "shell/Main.h"
+#include "shell/SessionBus.h"
 #include "toolkit/forms/Forms.h"
 #include "toolkit/help/HelpViewer.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDir>
+#include <QTimer>
 #include <QScreen>
 #include <cstdio>
 
@@ -92,8 +97,75 @@ std::unique_ptr<TProgram> StartProgram(TPlatformServices services)
     return program;
 }
 
+namespace {
+
+TRemoteTarget MainWindowTarget(TMainForm& main)
+{
+    return {[&main](TCaptureKind kind) { main.RunCapture(kind); },
+            [&main](const QStringList& paths) { main.OpenFiles(paths); }};
+}
+
+} // namespace
+
+std::unique_ptr<TSessionBusName> OfferOnBus(TMainForm& main, const QDBusConnection& bus)
+{
+    return std::make_unique<TSessionBusName>(MainWindowTarget(main), bus);
+}
+
+namespace {
+
+// A second launch: the work goes to the program that runs already. Only a core application is
+// made for it, so this needs no display; -1 when this launch is to start the program itself.
+int HandOver(const QList<TRemoteCommand>& commands, char* program)
+{
+    int argc = 1;
+    char* argv[] = {program, nullptr};
+    const QCoreApplication core(argc, argv);
+    const QString connection = QStringLiteral("snapholme32-handover");
+    QString error;
+    THandOver handed = THandOver::NoProgram;
+    {
+        const QDBusConnection bus =
+            QDBusConnection::connectToBus(QDBusConnection::SessionBus, connection);
+        handed = HandToRunningProgram(commands, bus, &error);
+    }
+    QDBusConnection::disconnectFromBus(connection);
+    if (handed == THandOver::Delivered)
+        return 0;
+    if (handed == THandOver::Failed) {
+        std::fprintf(stderr, "snapholme32: %s\n", qPrintable(error));
+        return 1;
+    }
+    return -1;
+}
+
+} // namespace
+
 int RunProgram(int argc, char** argv)
 {
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args.append(QString::fromLocal8Bit(argv[i]));
+    const TCommandLine line = ParseCommandLine(args, QDir::currentPath());
+    switch (line.Action) {
+    case TCommandLine::TAction::Help:
+        std::fputs(qPrintable(HelpText()), stdout);
+        return 0;
+    case TCommandLine::TAction::Version:
+        std::fputs(qPrintable(VersionText()), stdout);
+        return 0;
+    case TCommandLine::TAction::Fail:
+        std::fprintf(stderr, "%s\n", qPrintable(line.Error));
+        return 2;
+    case TCommandLine::TAction::Start:
+        break;
+    }
+    if (!line.Commands.isEmpty()) {
+        const int handed = HandOver(line.Commands, argv[0]);
+        if (handed >= 0)
+            return handed;
+    }
+
     // Without any display, or without the Qt platform asked for, Qt would abort; say what is
     // missing and end with a status instead.
     const TDisplayEnvironment display = TDisplayEnvironment::FromProcess(argc, argv);
@@ -139,7 +211,21 @@ int RunProgram(int argc, char** argv)
         return 2;
     }
 
+    // The name is held before the services bind keys that call it; what comes meanwhile
+    // waits for the main window.
+    TSessionBusName bus(TRemoteTarget{}, QDBusConnection::sessionBus());
     auto program = StartProgram(std::move(services));
+    TMainForm* main = program->Main.get();
+    bus.SetTarget(MainWindowTarget(*main));
+    // This launch's own work, once the message loop runs, in the order it was given.
+    QTimer::singleShot(0, main, [main, commands = line.Commands] {
+        for (const TRemoteCommand& command : commands) {
+            if (command.Type == TRemoteCommand::TType::Open)
+                main->OpenFiles(command.Paths);
+            else
+                main->RunCapture(command.Kind);
+        }
+    });
     return QApplication::exec();
 }
 

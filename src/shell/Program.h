@@ -6,6 +6,7 @@
 #include <memory>
 
 class QApplication;
+class QDBusConnection;
 
 namespace snap {
 
@@ -18,6 +19,7 @@ class TViewModifyDlg;
 
 class TMainForm;
 class THelpSystem;
+class TSessionBusName;
 
 // Everything the program block creates, destroyed in reverse order at the end.
 struct TProgram {
@@ -37,6 +39,9 @@ struct TProgram {
 // Start-up up to the message loop: the splash, title and help file, the main window, the
 // dialogs that live for the whole run, the splash hidden. Needs the application objects.
 std::unique_ptr<TProgram> StartProgram(TPlatformServices services);
+
+// The main window's captures and Open for other processes, under the program's name on bus.
+std::unique_ptr<TSessionBusName> OfferOnBus(TMainForm& main, const QDBusConnection& bus);
 
 // The whole program: set up the application, start up, run the message loop; the exit code.
 int RunProgram(int argc, char** argv);
