@@ -21,14 +21,31 @@ if [ "${1:-}" = "--inner" ]; then
   # The source tree may be closed to this user: the list of expected skips is copied here.
   export SNAP_EXPECTED_SKIPS=$work/bin/expected-skips.txt
   export SNAP_DESKTOP_ENTRY=$(ls "$work"/bin/*.desktop | head -1)
+  export SNAP_QT_WINDOW=$work/bin/qt_button_window SNAP_GTK_WINDOW=$work/bin/gtk_button_window.py
   status=0
   if [ "$mode" = bench ]; then
     bash "$work/bin/wayland-bench.sh" "$work" || status=1
   else
-    for t in "$work"/bin/wayland_*_test; do
-      echo "== $(basename "$t")"
-      timeout 300 "$t" || status=1
+    # The program's own paths to sway at both sizes, then the desktop portal alone
+    # (SNAP_WAYLAND_DIRECT=0), as on a desktop without them.
+    for pass in "1280x800 1" "1280x800 0" "3840x2160 1"; do
+      set -- $pass
+      swaymsg "output HEADLESS-1 mode $1" >/dev/null || status=1
+      wl_wait_for sh -c "grim -t ppm - | head -c 15 | tr '\n' ' ' | grep -q '^P6 ${1/x/ } '" ||
+        status=1
+      for t in "$work"/bin/wayland_*_test; do
+        # The direct paths' own tests: without them there is nothing of theirs to run.
+        case "$2 $(basename "$t")" in
+          "0 wayland_window_test" | "0 wayland_screencopy_test") continue ;;
+        esac
+        echo "== $(basename "$t") at $1, SNAP_WAYLAND_DIRECT=$2"
+        SNAP_WAYLAND_DIRECT=$2 timeout 300 "$t" || status=1
+      done
     done
+    # A second output, which sway cannot take away again: last.
+    echo "== wayland_screencopy_test with a second output"
+    SNAP_SECOND_OUTPUT=1 timeout 300 "$work/bin/wayland_screencopy_test" \
+      --gtest_filter='*SecondOutput*' || status=1
   fi
   exit $status
 fi
@@ -50,7 +67,8 @@ chmod 1777 "$work/tmp" "$work/tmp/.X11-unix"
 # folder of its own so its settings file can be written beside it.
 cp "$build/src/snapholme32" "$build/src/SNAPHOLME.HLP" "$here"/src/resources/*.desktop \
   "$here/scripts/wayland-session.sh" "$here/tests/expected-skips.txt" "$work/bin/" || exit 1
-cp "$build"/tests/wayland_*_test "$build/tests/snap_vpointer" "$work/bin/" || exit 1
+cp "$build"/tests/wayland_*_test "$build/tests/snap_vpointer" "$build/tests/qt_button_window" \
+  "$here/tests/apps/gtk_button_window.py" "$work/bin/" || exit 1
 if [ -f "$here/bench/wayland-bench.sh" ]; then cp "$here/bench/wayland-bench.sh" "$work/bin/"; fi
 if [ -x "$build/bench/wayland_bench" ]; then cp "$build/bench/wayland_bench" "$work/bin/"; fi
 cp "$0" "$work/bin/run-wayland-tests.sh"

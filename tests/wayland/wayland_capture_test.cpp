@@ -226,6 +226,8 @@ TEST_F(WaylandCaptureTest, TheSessionIsWaylandThroughXWayland)
     EXPECT_TRUE(services.Capabilities.CanCapture(TCaptureKind::Desktop));
     EXPECT_TRUE(services.Capabilities.CanCapture(TCaptureKind::Area));
     EXPECT_TRUE(services.Capabilities.CanCapture(TCaptureKind::Icon));
+    // Other programs' windows come from sway's tree, unless the direct paths are hidden.
+    EXPECT_EQ(services.Capabilities.CanCapture(TCaptureKind::Window), WaylandDirectAllowed());
 }
 
 TEST_F(WaylandCaptureTest, DesktopCaptureIsGrimsScreenWithoutTheProgramAndLeavesNoFile)
@@ -272,11 +274,15 @@ TEST_F(WaylandCaptureTest, IconCaptureIsTheSquareAtTheClick)
     EXPECT_FALSE(QFile::exists(PortalFile));
 }
 
+// With the direct paths hidden (as on a desktop without them); wayland_window_test picks windows.
 TEST_F(WaylandCaptureTest, WindowCaptureIsRefusedBeforeAnyWindowWithTheAlternative)
 {
+    if (WaylandDirectAllowed())
+        return;
     Click("CaptureWindoworControl1");
     ASSERT_EQ(Shown().size(), 1);
     EXPECT_TRUE(Shown().at(0).Text.contains("Wayland"));
+    EXPECT_TRUE(Shown().at(0).Text.contains("on sway")) << Shown().at(0).Text.toStdString();
     EXPECT_TRUE(Shown().at(0).Text.contains("Capture Area"));
     Shown().clear();
     EXPECT_EQ(form->MDIChildCount(), 0);
@@ -292,6 +298,13 @@ TEST_F(WaylandCaptureTest, APortalThatDoesNotAnswerGivesTheErrorBoxAndNoWindow)
     t.start();
     Click("Desktop1");
     ::kill(pid_t(portal), SIGCONT);
+    if (WaylandDirectAllowed()) {
+        // The compositor's own copy needs no portal.
+        ASSERT_TRUE(Shown().isEmpty()) << Shown().at(0).Text.toStdString();
+        ASSERT_EQ(form->MDIChildCount(), 1);
+        EXPECT_TRUE(Picture(form->ActiveMDIChild()) == shown[0]);
+        return;
+    }
     ASSERT_EQ(Shown().size(), 1);
     EXPECT_TRUE(Shown().at(0).Text.contains("did not answer")) << Shown().at(0).Text.toStdString();
     Shown().clear();

@@ -1,38 +1,175 @@
 #include "platform/loader/PlatformLoader.h"
 
+#include "platform/loader/Fallback.h"
+#include "platform/services/BusName.h"
 #include "platform/services/NullServices.h"
 #include "platform/wayland/PortalScreenReader.h"
+#include "platform/wayland/SwayHotKeys.h"
+#include "platform/wayland/SwayIpc.h"
+#include "platform/wayland/WlrScreenReader.h"
 #include "platform/x11/SystemInfo.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11Services.h"
 #include "toolkit/core/Log.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
 #include <QGuiApplication>
 
 namespace snap {
 
 namespace {
 
-QString WindowRefusal()
+QString DesktopName(TWaylandFamily family)
 {
-    return QStringLiteral(
-        "Capture Window or Control is not available in a Wayland session: Wayland does not tell "
-        "a program where other programs' windows are. Use Capture Area to select the window");
+    const QString current =
+        qEnvironmentVariable("XDG_CURRENT_DESKTOP").section(QLatin1Char(':'), 0, 0);
+    switch (family) {
+    case TWaylandFamily::Sway:
+        return QStringLiteral("sway");
+    case TWaylandFamily::KWin:
+        return QStringLiteral("KDE Plasma");
+    case TWaylandFamily::Gnome:
+        return QStringLiteral("GNOME");
+    default:
+        return current.isEmpty() ? QStringLiteral("this desktop") : current;
+    }
 }
 
-// The screen through the desktop portal; the program's own windows through X where it runs on
-// XWayland, else the null set's.
+QString WindowRefusal(TWaylandFamily family)
+{
+    return QStringLiteral(
+               "Capture Window or Control is not available on %1 in a Wayland session: the "
+               "desktop does not tell a program where other programs' windows are. Use Capture "
+               "Area to select the window")
+        .arg(DesktopName(family));
+}
+
+bool BusNameHasOwner(const QString& name)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface())
+        return false;
+    const QDBusReply<bool> reply = bus.interface()->isServiceRegistered(name);
+    return reply.isValid() && reply.value();
+}
+
+// Once per run: the family, the services chosen and every path passed over.
+void LogChoice(TWaylandFamily family, const QString& screen, const QString& locator,
+               const QStringList& passedOver)
+{
+    qCInfo(lcPlatform).noquote() << "Wayland family" << FamilyName(family) << "- screen:" << screen
+                                 << "- windows:" << locator;
+    for (const QString& why : passedOver)
+        qCWarning(lcPlatform).noquote() << why;
+}
+
+// The screen directly where the family has a reader of its own, else through the desktop
+// portal; other programs' windows from sway's tree; the program's own windows through X where
+// it runs on XWayland, else the null set's.
 TPlatformServices MakeWaylandServices(bool onX)
 {
     TPlatformServices services =
         onX ? MakeX11Services()
             : MakeNullServices(QStringLiteral("wayland"), QStringLiteral("unused"));
-    services.Screen = std::make_shared<TPortalScreenReader>();
-    services.Capabilities = WaylandCapabilities();
+    auto portal = std::make_shared<TPortalScreenReader>();
+    services.Screen = portal;
+    QString screenName = QStringLiteral("the desktop portal");
+    QString locatorName = QStringLiteral("none (refused)");
+    QStringList passedOver;
+    const bool direct = WaylandDirectAllowed();
+    if (!direct)
+        passedOver << QStringLiteral(
+            "direct paths to the compositor hidden by SNAP_WAYLAND_DIRECT=0");
+
+    // A wlroots reader is tried first on sway and where no desktop of another family owns the bus.
+    const bool sway = sway::Answers(sway::SocketPath());
+    std::unique_ptr<TWlrScreenReader> wlr;
+    QString why;
+    TWaylandFamily family = TWaylandFamily::Other;
+    if (sway) {
+        family = TWaylandFamily::Sway;
+    } else {
+        family = DetectWaylandFamily(false);
+    }
+    if (direct && (family == TWaylandFamily::Sway || family == TWaylandFamily::Other)) {
+        wlr = TWlrScreenReader::Open(&why);
+        if (wlr && family == TWaylandFamily::Other)
+            family = TWaylandFamily::Wlroots;
+        if (!wlr)
+            passedOver << QStringLiteral("no screen copy on %1: %2").arg(FamilyName(family), why);
+    }
+    if (wlr) {
+        services.Screen = std::make_shared<TFallbackScreenReader>(
+            std::move(wlr), QStringLiteral("wlroots screen copy"), portal,
+            QStringLiteral("the desktop portal"));
+        screenName = QStringLiteral("wlroots screen copy, the desktop portal behind it");
+    }
+    // KWin's own screenshot interface would slot in here as the KDE family's reader.
+
+    bool windows = false;
+    if (direct && family == TWaylandFamily::Sway && onX) {
+        const std::shared_ptr<IWindowLocator> x = services.Locator;
+        auto swayLocator = std::make_shared<TSwayWindowLocator>(sway::SocketPath(), [x] {
+            // XWayland's root is the layout; the X locator answers from the primary's corner.
+            return x->CursorPos() + x11::PrimaryGeometry().topLeft();
+        });
+        services.Locator = std::make_shared<TFallbackWindowLocator>(
+            swayLocator, QStringLiteral("sway's window tree"), x,
+            QStringLiteral("XWayland (its own windows only)"));
+        windows = true;
+        locatorName = QStringLiteral("sway's window tree, XWayland behind it");
+    }
+    services.Capabilities = WaylandCapabilities(family, windows);
+    // On sway the keys are bound in the compositor, calling the program on the session bus.
+    if (family == TWaylandFamily::Sway) {
+        const QString socket = sway::SocketPath();
+        services.HotKeys = std::make_shared<TSwayHotKeys>(
+            [socket](std::uint32_t type, const QByteArray& payload) {
+                return sway::Request(socket, type, payload);
+            },
+            QString::fromLatin1(kBusName), QDBusConnection::sessionBus());
+        services.Capabilities.GlobalHotKeys = true;
+    }
+    LogChoice(family, screenName, locatorName, passedOver);
     return services;
 }
 
 } // namespace
+
+QString FamilyName(TWaylandFamily family)
+{
+    switch (family) {
+    case TWaylandFamily::Sway:
+        return QStringLiteral("sway");
+    case TWaylandFamily::Wlroots:
+        return QStringLiteral("wlroots");
+    case TWaylandFamily::KWin:
+        return QStringLiteral("KWin");
+    case TWaylandFamily::Gnome:
+        return QStringLiteral("GNOME");
+    case TWaylandFamily::Other:
+        break;
+    }
+    return QStringLiteral("other");
+}
+
+TWaylandFamily DetectWaylandFamily(bool offersScreenCopy)
+{
+    if (sway::Answers(sway::SocketPath()))
+        return TWaylandFamily::Sway;
+    if (BusNameHasOwner(QStringLiteral("org.kde.KWin")))
+        return TWaylandFamily::KWin;
+    if (BusNameHasOwner(QStringLiteral("org.gnome.Shell")))
+        return TWaylandFamily::Gnome;
+    return offersScreenCopy ? TWaylandFamily::Wlroots : TWaylandFamily::Other;
+}
+
+bool WaylandDirectAllowed()
+{
+    return qEnvironmentVariable("SNAP_WAYLAND_DIRECT") != QLatin1String("0");
+}
 
 void ChooseQtPlatform(const TDisplayEnvironment& env)
 {
@@ -54,13 +191,14 @@ QString DetectSession()
     return QStringLiteral("none");
 }
 
-TCapabilities WaylandCapabilities()
+TCapabilities WaylandCapabilities(TWaylandFamily family, bool windowPicking)
 {
     TCapabilities caps = TCapabilities::Everything(QStringLiteral("wayland"));
     // Keys reach the program only while it has the focus (through XWayland's grabs or the menu
     // short cuts).
     caps.GlobalHotKeys = false;
-    caps.CaptureRefusal[static_cast<int>(TCaptureKind::Window)] = WindowRefusal();
+    if (!windowPicking)
+        caps.CaptureRefusal[static_cast<int>(TCaptureKind::Window)] = WindowRefusal(family);
     return caps;
 }
 
