@@ -1,8 +1,9 @@
 // sway's side of the Wayland services without a compositor: the window under a point as the
 // tree describes it, IPC replies that are not what sway sends, and the fall-back of a direct
-// path to the portal's reader.
+// path to the portal's reader; which desktops refuse the window capture, and how they say so.
 
 #include "platform/loader/Fallback.h"
+#include "platform/loader/PlatformLoader.h"
 #include "platform/wayland/SwayIpc.h"
 #include "toolkit/core/Exceptions.h"
 
@@ -247,4 +248,30 @@ TEST(WaylandFallback, TheDirectPathsFirstErrorSendsEveryLaterReadToThePortal)
     // The portal's own error is the user's to see.
     portal->failWith = QStringLiteral("The desktop portal refused the screenshot");
     EXPECT_THROW(reader.Grab(QRect(0, 0, 2, 2)), Exception);
+}
+
+TEST(WaylandCapabilities, WindowsArePickedOnlyWhereTheFamilysLocatorIsInUse)
+{
+    EXPECT_TRUE(WaylandCapabilities(TWaylandFamily::Sway, true).CanCapture(TCaptureKind::Window));
+    qputenv("XDG_CURRENT_DESKTOP", "Hyprland:wlroots");
+    const struct {
+        TWaylandFamily family;
+        const char* desktop;
+    } rows[] = {{TWaylandFamily::Gnome, "GNOME"},
+                {TWaylandFamily::KWin, "KDE Plasma"},
+                {TWaylandFamily::Sway, "sway"}, // with the direct paths hidden
+                {TWaylandFamily::Wlroots, "Hyprland"},
+                {TWaylandFamily::Other, "Hyprland"}};
+    for (const auto& row : rows) {
+        const TCapabilities caps = WaylandCapabilities(row.family, false);
+        const QString why = caps.Refusal(TCaptureKind::Window);
+        EXPECT_TRUE(why.contains(QLatin1String(row.desktop))) << why.toStdString();
+        EXPECT_TRUE(why.contains("Use Capture Area")) << why.toStdString();
+        for (TCaptureKind kind : {TCaptureKind::Desktop, TCaptureKind::Area, TCaptureKind::Icon})
+            EXPECT_TRUE(caps.CanCapture(kind));
+    }
+    qunsetenv("XDG_CURRENT_DESKTOP");
+    EXPECT_TRUE(WaylandCapabilities(TWaylandFamily::Other, false)
+                    .Refusal(TCaptureKind::Window)
+                    .contains("this desktop"));
 }
