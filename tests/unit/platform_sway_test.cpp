@@ -275,3 +275,44 @@ TEST(WaylandCapabilities, WindowsArePickedOnlyWhereTheFamilysLocatorIsInUse)
                     .Refusal(TCaptureKind::Window)
                     .contains("this desktop"));
 }
+
+namespace {
+
+struct TScriptedLocator : IWindowLocator {
+    bool fail = false;
+    QPoint CursorPos() override
+    {
+        if (fail)
+            throw Exception(QStringLiteral("sway's IPC did not answer"));
+        return QPoint(7, 8);
+    }
+    std::uintptr_t WindowFromPoint(const QPoint&) override
+    {
+        if (fail)
+            throw Exception(QStringLiteral("sway's IPC did not answer"));
+        return 42;
+    }
+    QRect GetWindowRect(std::uintptr_t w) override { return w == 42 ? QRect(1, 2, 3, 4) : QRect(); }
+};
+
+} // namespace
+
+TEST(WaylandFallback, WithoutSwaysTreeAPickIsRefusedNotGuessedAndThePointerStillRead)
+{
+    auto tree = std::make_shared<TScriptedLocator>();
+    auto x = std::make_shared<TScriptedLocator>();
+    auto refusing = std::make_shared<TRefusingWindowLocator>(x, QStringLiteral("Use Capture Area"));
+    TFallbackWindowLocator locator(tree, QStringLiteral("tree"), refusing, QStringLiteral("none"));
+    ASSERT_EQ(locator.WindowFromPoint(QPoint(1, 1)), 42u);
+    EXPECT_EQ(locator.GetWindowRect(42), QRect(1, 2, 3, 4));
+    tree->fail = true;
+    EXPECT_EQ(locator.CursorPos(), QPoint(7, 8));
+    try {
+        locator.WindowFromPoint(QPoint(1, 1));
+        ADD_FAILURE() << "a window was picked without the tree";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message, "Use Capture Area");
+    }
+    tree->fail = false; // gone for good once it failed
+    EXPECT_THROW(locator.WindowFromPoint(QPoint(1, 1)), Exception);
+}

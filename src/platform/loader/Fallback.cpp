@@ -100,4 +100,14 @@ QRect TFallbackWindowLocator::GetWindowRect(std::uintptr_t window)
     return (owner_ ? owner_ : fallback_)->GetWindowRect(window);
 }
 
+TRefusingWindowLocator::TRefusingWindowLocator(std::shared_ptr<IWindowLocator> pointer,
+                                               QString refusal)
+    : pointer_(std::move(pointer)), refusal_(std::move(refusal))
+{}
+
+std::uintptr_t TRefusingWindowLocator::WindowFromPoint(const QPoint&)
+{
+    throw Exception(refusal_);
+}
+
 } // namespace snap

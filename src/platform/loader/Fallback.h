@@ -48,4 +48,18 @@ private:
     std::shared_ptr<IWindowLocator> owner_; // of the last handle
 };
 
+// Where windows cannot be picked after all (the direct path went away at run time): the
+// pointer from pointer, every pick refused with refusal rather than a window guessed wrong.
+class TRefusingWindowLocator : public IWindowLocator {
+public:
+    TRefusingWindowLocator(std::shared_ptr<IWindowLocator> pointer, QString refusal);
+    QPoint CursorPos() override { return pointer_->CursorPos(); }
+    std::uintptr_t WindowFromPoint(const QPoint& p) override;
+    QRect GetWindowRect(std::uintptr_t) override { return QRect(); }
+
+private:
+    std::shared_ptr<IWindowLocator> pointer_;
+    QString refusal_;
+};
+
 } // namespace snap

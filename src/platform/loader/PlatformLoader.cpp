@@ -1,10 +1,8 @@
 #include "platform/loader/PlatformLoader.h"
 
 #include "platform/loader/Fallback.h"
-#include "platform/services/BusName.h"
 #include "platform/services/NullServices.h"
 #include "platform/wayland/PortalScreenReader.h"
-#include "platform/wayland/SwayHotKeys.h"
 #include "platform/wayland/SwayIpc.h"
 #include "platform/wayland/WlrScreenReader.h"
 #include "platform/x11/SystemInfo.h"
@@ -115,23 +113,18 @@ TPlatformServices MakeWaylandServices(bool onX)
             // XWayland's root is the layout; the X locator answers from the primary's corner.
             return x->CursorPos() + x11::PrimaryGeometry().topLeft();
         });
+        // Without the tree XWayland would see its own windows only and miss the native ones
+        // above them: a pick is refused then, the pointer still read from XWayland.
+        auto refusing = std::make_shared<TRefusingWindowLocator>(
+            x, QStringLiteral("Capture Window or Control needs sway's window tree, which sway no "
+                              "longer gives. Use Capture Area to select the window"));
         services.Locator = std::make_shared<TFallbackWindowLocator>(
-            swayLocator, QStringLiteral("sway's window tree"), x,
-            QStringLiteral("XWayland (its own windows only)"));
+            swayLocator, QStringLiteral("sway's window tree"), refusing,
+            QStringLiteral("none (picks refused)"));
         windows = true;
-        locatorName = QStringLiteral("sway's window tree, XWayland behind it");
+        locatorName = QStringLiteral("sway's window tree, refused picks behind it");
     }
     services.Capabilities = WaylandCapabilities(family, windows);
-    // On sway the keys are bound in the compositor, calling the program on the session bus.
-    if (family == TWaylandFamily::Sway) {
-        const QString socket = sway::SocketPath();
-        services.HotKeys = std::make_shared<TSwayHotKeys>(
-            [socket](std::uint32_t type, const QByteArray& payload) {
-                return sway::Request(socket, type, payload);
-            },
-            QString::fromLatin1(kBusName), QDBusConnection::sessionBus());
-        services.Capabilities.GlobalHotKeys = true;
-    }
     LogChoice(family, screenName, locatorName, passedOver);
     return services;
 }
