@@ -27,6 +27,7 @@
 #include <QFile>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -34,6 +35,8 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
@@ -472,6 +475,90 @@ void BM_CapturesWithWindowsOpen(benchmark::State& state)
     state.SetLabel(ScreenLabel());
 }
 
+// One side of BM_CaptureAtScale2VsScale1, in a program of its own (Qt fixes the scale when the
+// application starts): desktop captures with Delay Time 0 until each new window has painted,
+// closed between them as in BM_CaptureDesktopUntilPainted. Prints each time in ms on one line,
+// then the pictures' size and the screen's pixel ratio. The first capture (the reader's set-up,
+// the first paints) is left out.
+int ScaledCaptures(int count)
+{
+    TRunningProgram running;
+    if (running.form->FileDirectory != running.Images())
+        return 1;
+    program = &running;
+    TRunningProgram::Until([] { return false; }, 300);
+    QSize picture;
+    for (int i = 0; i <= count; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        if (!running.CaptureDesktop())
+            return 1;
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        const TPicture& p = running.form->ActiveMDIChild()->Image1->Picture();
+        picture = QSize(p.Width(), p.Height());
+        running.CloseAll();
+        if (i > 0)
+            std::printf("%.3f ", ms);
+    }
+    std::printf("\n%dx%d %g\n", picture.width(), picture.height(),
+                running.form->devicePixelRatioF());
+    program = nullptr;
+    return 0;
+}
+
+// The same desktop capture (the same device pixels) with the user interface scaled by 1 and by
+// 2: rounds of a program at each scale, which goes first alternating, so that what the machine
+// does meanwhile falls on both. Counters: the medians over every capture of each scale.
+void BM_CaptureAtScale2VsScale1(benchmark::State& state)
+{
+    constexpr int kRounds = 6, kCaptures = 8;
+    for (auto _ : state) {
+        std::vector<double> ms[2];
+        QString seen[2];
+        QString failure;
+        for (int round = 0; round < kRounds && failure.isEmpty(); ++round)
+            for (int k = 0; k < 2 && failure.isEmpty(); ++k) {
+                const int side = (round + k) % 2;
+                QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+                env.insert(QStringLiteral("QT_SCALE_FACTOR"),
+                           side ? QStringLiteral("2") : QStringLiteral("1"));
+                QProcess worker;
+                worker.setProcessEnvironment(env);
+                worker.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+                worker.start(QCoreApplication::applicationFilePath(),
+                             {QStringLiteral("--scaled-captures=%1").arg(kCaptures)});
+                if (!worker.waitForFinished(120000) ||
+                    worker.exitStatus() != QProcess::NormalExit || worker.exitCode() != 0) {
+                    failure = QStringLiteral("the program at scale %1 failed").arg(side + 1);
+                    break;
+                }
+                const QStringList lines =
+                    QString::fromLocal8Bit(worker.readAllStandardOutput()).split(QLatin1Char('\n'));
+                for (const QString& t : lines.value(0).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                    ms[side].push_back(t.toDouble());
+                seen[side] = lines.value(1);
+            }
+        if (failure.isEmpty() && (ms[0].empty() || ms[1].empty()))
+            failure = QStringLiteral("a scale gave no times");
+        // The same pixels on both sides: the whole screen, in device pixels.
+        if (failure.isEmpty() &&
+            seen[0].section(QLatin1Char(' '), 0, 0) != seen[1].section(QLatin1Char(' '), 0, 0))
+            failure =
+                QStringLiteral("the captures differ: ") + seen[0] + QStringLiteral(" / ") + seen[1];
+        if (!failure.isEmpty()) {
+            state.SkipWithError(failure.toStdString().c_str());
+            break;
+        }
+        const double one = bench::Median(ms[0]), two = bench::Median(ms[1]);
+        state.SetIterationTime(two / 1000);
+        state.counters["scale1_ms"] = one;
+        state.counters["scale2_ms"] = two;
+        state.counters["scale2_x_scale1"] = two / one;
+        state.counters["captures"] = double(ms[0].size() + ms[1].size());
+        state.SetLabel(ScreenLabel() + ", scale 2 as " + seen[1].toStdString());
+    }
+}
+
 // Capture Area from its command until nine points of the screen show the frozen picture: a
 // solid window is frozen, then repainted in another colour as the overlay shows, so the first
 // colour comes back only with the overlay's content. A drag then ends the overlay (not timed).
@@ -632,6 +719,10 @@ BENCHMARK(BM_CaptureBeyondTheDefaultWaitPreviousHeld)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CapturesWithWindowsOpen)->Arg(200)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CaptureAtScale2VsScale1)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
@@ -643,6 +734,8 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication qapp(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    if (argc == 2 && std::strncmp(argv[1], "--scaled-captures=", 18) == 0)
+        return ScaledCaptures(std::atoi(argv[1] + 18));
     benchmark::Initialize(&argc, argv);
     int status = 0;
     {
@@ -708,6 +801,16 @@ int main(int argc, char** argv)
                         "%5.2fx (goal <= 1.2x) %s\n",
                         double(c["last_ms"]), double(c["first_ms"]), ratio,
                         ratio <= 1.2 ? "met" : "NOT MET");
+        }
+        if (auto it = r.counters.find("BM_CaptureAtScale2VsScale1");
+            r.Judged("capture at scale 2 / scale 1", "BM_CaptureAtScale2VsScale1") &&
+            it != r.counters.end()) {
+            auto& c = it->second;
+            const double ratio = c["scale2_x_scale1"];
+            std::printf("RATIO capture at scale 2 / scale 1, same device pixels  %8.2f ms / "
+                        "%8.2f ms = %5.2fx (goal <= 1.0x) %s\n",
+                        double(c["scale2_ms"]), double(c["scale1_ms"]), ratio,
+                        ratio <= 1.0 ? "met" : "NOT MET");
         }
         if (auto it = r.counters.find("BM_MemoryAfterCloseAll");
             r.Judged("memory after Close All", "BM_MemoryAfterCloseAll") &&

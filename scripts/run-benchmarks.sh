@@ -46,6 +46,7 @@ for size in "${sizes[@]}"; do
   run "overlay $size" "$build/bench/overlay_bench" "${interleaved[@]}"
   run "held capture $size" "$build/bench/capture_bench" --benchmark_filter='BeyondTheDefault' \
     --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
+  run "capture at scale 2 $size" "$build/bench/capture_bench" --benchmark_filter='Scale2VsScale1'
   stop_x
 done
 
