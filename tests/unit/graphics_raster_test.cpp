@@ -172,6 +172,7 @@ TEST_F(RasterTest, PngAndJpegOpenAsBitmaps)
           QStringLiteral("A"), QStringLiteral("-fx"), QStringLiteral("i/w")}},
         {"deep.png", {QStringLiteral("-depth"), QStringLiteral("16")}},
         {"interlaced.png", {QStringLiteral("-interlace"), QStringLiteral("PNG")}},
+        {"mono.png", {QStringLiteral("-monochrome")}},
         {"photo.jpg", {QStringLiteral("-quality"), QStringLiteral("85")}},
         {"PHOTO.JPEG", {QStringLiteral("-interlace"), QStringLiteral("JPEG")}},
     };
@@ -270,8 +271,9 @@ TEST_F(RasterTest, DamagedAndHostileFilesAreNotValid)
         {"huge_header.png", ZeroPng(100000, 100000, false, 1)},
         // 20000 x 20000 pixels from 1.2 MB: 1.2 GB inflated, 1.6 GB as pixels.
         {"bomb.png", ZeroPng(20000, 20000)},
-        // Within the pixel cap, but its 16-bit channels would take 0.9 GB.
-        {"deep_bomb.png", ZeroPng(11000, 11000, true)},
+        // Within the pixel cap and Qt's own allocation limit, but its 16-bit channels (512 MB)
+        // and the 32-bit picture made from them would take 768 MB at once.
+        {"deep_bomb.png", ZeroPng(8000, 8000, true)},
         {"huge_header.jpg", hugeJpeg},
         {"big_header.jpeg", bigJpeg},
         {"many_scans.jpg", manyScans},

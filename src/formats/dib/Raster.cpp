@@ -116,6 +116,10 @@ QImage NormalisedImage(QImage image)
     case QImage::Format_RGB16:
     case QImage::Format_Indexed8:
         return image;
+    case QImage::Format_Mono:
+    case QImage::Format_MonoLSB:
+        // Two colours as indices: a byte a pixel, not four.
+        return image.convertToFormat(QImage::Format_Indexed8);
     case QImage::Format_Grayscale8: {
         // The same bytes as indices into a grey palette: no 32-bit copy of a big grey picture.
         QVector<QRgb> greys(256);
@@ -139,6 +143,10 @@ QImage DecodeQtImage(const QByteArray& bytes, const QByteArray& qtFormat)
     QSize declared;
     if (qtFormat == "png") {
         if (!PngChunksSound(data, bytes.size(), &declared) || !WithinCaps(declared))
+            return {};
+        // 16-bit channels come out of Qt's reader at 8 bytes a pixel and are then made 32-bit:
+        // both at once must stay within what a 32-bit picture at the caps takes.
+        if (data[24] == 16 && qint64(declared.width()) * declared.height() > kDibMaxPixels / 3)
             return {};
     } else if (qtFormat == "jpeg" || qtFormat == "jpg") {
         if (!JpegMarkersSound(data, bytes.size(), &declared) || !WithinCaps(declared))
