@@ -5,6 +5,7 @@
 #include "formats/graphics/Bitmap.h"
 #include "formats/graphics/Export.h"
 #include "formats/graphics/Graphics.h"
+#include "formats/graphics/Icon.h"
 #include "formats/graphics/Metafile.h"
 #include "support/TestSupport.h"
 #include "toolkit/core/Exceptions.h"
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -105,6 +107,23 @@ TEST(Export, EachGraphicInTheFormatAsked)
     const QImage flat = DecodeBmp(ReadAll(dir.filePath(QStringLiteral("m.bmp")))).image;
     EXPECT_EQ(flat.size(), natural);
     EXPECT_FALSE(flat.hasAlphaChannel());
+
+    // An icon as it is drawn, its transparency kept in PNG.
+    {
+        QProcess convert;
+        convert.start(QStringLiteral("convert"), {QStringLiteral("-size"), QStringLiteral("16x16"),
+                                                  QStringLiteral("radial-gradient:red-none"),
+                                                  dir.filePath(QStringLiteral("i.ico"))});
+        ASSERT_TRUE(convert.waitForFinished(30000) && convert.exitCode() == 0);
+    }
+    TPicture icon;
+    icon.LoadFromFile(dir.filePath(QStringLiteral("i.ico")));
+    const QImage drawnIcon = dynamic_cast<const TIcon*>(icon.Graphic())->Image();
+    ASSERT_TRUE(drawnIcon.hasAlphaChannel());
+    ExportPicture(icon, dir.filePath(QStringLiteral("i.png")), TExportFormat::Png);
+    EXPECT_EQ(QImage::fromData(ReadAll(dir.filePath(QStringLiteral("i.png"))))
+                  .convertToFormat(QImage::Format_ARGB32),
+              drawnIcon.convertToFormat(QImage::Format_ARGB32));
 
     // An empty picture writes nothing.
     TPicture empty;
