@@ -161,11 +161,14 @@ struct TRunningProgram {
     }
 
     // Capture Desktop from its menu item until the new window has painted; false on a
-    // time-out.
-    bool CaptureDesktop()
+    // time-out. With a clock, commandNs gets its reading when the command itself returned (the
+    // capture made, its window filled; painting follows).
+    bool CaptureDesktop(const QElapsedTimer* clock = nullptr, qint64* commandNs = nullptr)
     {
         TPaintWatch watch(*form);
         form->Item("Desktop1")->trigger();
+        if (clock && commandNs)
+            *commandNs = clock->nsecsElapsed();
         if (!watch.painted) {
             QEventLoop loop;
             watch.loop = &loop;
@@ -478,8 +481,9 @@ void BM_CapturesWithWindowsOpen(benchmark::State& state)
 // One side of BM_CaptureAtScale2VsScale1, in a program of its own (Qt fixes the scale when the
 // application starts): desktop captures with Delay Time 0 until each new window has painted,
 // closed between them as in BM_CaptureDesktopUntilPainted. Prints each time in ms on one line,
-// then the pictures' size and the screen's pixel ratio. The first capture (the reader's set-up,
-// the first paints) is left out.
+// the time of the command alone (painting not yet begun) on the next, then the pictures' size
+// and the screen's pixel ratio. The first capture (the reader's set-up, the first paints) is
+// left out.
 int ScaledCaptures(int count)
 {
     TRunningProgram running;
@@ -488,19 +492,23 @@ int ScaledCaptures(int count)
     program = &running;
     TRunningProgram::Until([] { return false; }, 300);
     QSize picture;
+    QString commands;
     for (int i = 0; i <= count; ++i) {
         QElapsedTimer clock;
         clock.start();
-        if (!running.CaptureDesktop())
+        qint64 command = 0;
+        if (!running.CaptureDesktop(&clock, &command))
             return 1;
         const double ms = double(clock.nsecsElapsed()) / 1e6;
         const TPicture& p = running.form->ActiveMDIChild()->Image1->Picture();
         picture = QSize(p.Width(), p.Height());
         running.CloseAll();
-        if (i > 0)
+        if (i > 0) {
             std::printf("%.3f ", ms);
+            commands += QString::number(double(command) / 1e6, 'f', 3) + QLatin1Char(' ');
+        }
     }
-    std::printf("\n%dx%d %g\n", picture.width(), picture.height(),
+    std::printf("\n%s\n%dx%d %g\n", qPrintable(commands), picture.width(), picture.height(),
                 running.form->devicePixelRatioF());
     program = nullptr;
     return 0;
@@ -508,12 +516,14 @@ int ScaledCaptures(int count)
 
 // The same desktop capture (the same device pixels) with the user interface scaled by 1 and by
 // 2: rounds of a program at each scale, which goes first alternating, so that what the machine
-// does meanwhile falls on both. Counters: the medians over every capture of each scale.
+// does meanwhile falls on both. Counters: the medians over every capture of each scale, whole
+// and of the command alone (the grab, the picture, the window made: the same device pixels);
+// what the whole adds is painting the scaled user interface, more device pixels of it.
 void BM_CaptureAtScale2VsScale1(benchmark::State& state)
 {
     constexpr int kRounds = 6, kCaptures = 8;
     for (auto _ : state) {
-        std::vector<double> ms[2];
+        std::vector<double> ms[2], command[2];
         QString seen[2];
         QString failure;
         for (int round = 0; round < kRounds && failure.isEmpty(); ++round)
@@ -536,7 +546,9 @@ void BM_CaptureAtScale2VsScale1(benchmark::State& state)
                     QString::fromLocal8Bit(worker.readAllStandardOutput()).split(QLatin1Char('\n'));
                 for (const QString& t : lines.value(0).split(QLatin1Char(' '), Qt::SkipEmptyParts))
                     ms[side].push_back(t.toDouble());
-                seen[side] = lines.value(1);
+                for (const QString& t : lines.value(1).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                    command[side].push_back(t.toDouble());
+                seen[side] = lines.value(2);
             }
         if (failure.isEmpty() && (ms[0].empty() || ms[1].empty()))
             failure = QStringLiteral("a scale gave no times");
@@ -554,6 +566,8 @@ void BM_CaptureAtScale2VsScale1(benchmark::State& state)
         state.counters["scale1_ms"] = one;
         state.counters["scale2_ms"] = two;
         state.counters["scale2_x_scale1"] = two / one;
+        state.counters["scale1_command_ms"] = bench::Median(command[0]);
+        state.counters["scale2_command_ms"] = bench::Median(command[1]);
         state.counters["captures"] = double(ms[0].size() + ms[1].size());
         state.SetLabel(ScreenLabel() + ", scale 2 as " + seen[1].toStdString());
     }
@@ -811,6 +825,10 @@ int main(int argc, char** argv)
                         "%8.2f ms = %5.2fx (goal <= 1.0x) %s\n",
                         double(c["scale2_ms"]), double(c["scale1_ms"]), ratio,
                         ratio <= 1.0 ? "met" : "NOT MET");
+            std::printf("RATIO capture at scale 2 / scale 1, the command alone  %8.2f ms / %8.2f "
+                        "ms = %5.2fx (no goal; the rest is painting)\n",
+                        double(c["scale2_command_ms"]), double(c["scale1_command_ms"]),
+                        double(c["scale2_command_ms"]) / double(c["scale1_command_ms"]));
         }
         if (auto it = r.counters.find("BM_MemoryAfterCloseAll");
             r.Judged("memory after Close All", "BM_MemoryAfterCloseAll") &&
