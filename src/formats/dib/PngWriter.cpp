@@ -314,13 +314,11 @@ bool StreamPng(const QImage& source, const TPngSink& sink, const TPngOptions& op
             cv.notify_all();
         }
     };
+    // The caller's thread only waits for the bands in order and hands them on.
     std::vector<std::thread> pool;
-    const int workers = std::min<int>(threads, int(bands.size())) - 1;
+    const int workers = std::min<int>(threads, int(bands.size()));
     for (int t = 0; t < workers; ++t)
         pool.emplace_back(work);
-    // With one band or one thread the caller's thread does all the work.
-    if (workers == 0)
-        work();
 
     bool ok = true;
     uLong adler = 1;
