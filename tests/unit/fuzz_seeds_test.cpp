@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "formats/dib/Dib.h"
+#include "formats/dib/Raster.h"
 #include "formats/graphics/Bitmap.h"
 #include "formats/graphics/Clipboard.h"
 #include "formats/graphics/Icon.h"
@@ -60,6 +61,20 @@ TEST(FuzzSeeds, PicturesDecode)
             EXPECT_NO_THROW(g->LoadFromBytes(s.bytes)) << target << " " << qPrintable(s.name);
             EXPECT_GT(g->Width(), 0) << qPrintable(s.name);
         }
+    }
+}
+
+TEST(FuzzSeeds, RasterSeedsDecode)
+{
+    const std::vector<TSeed> seeds = Seeds("raster_fuzz");
+    EXPECT_GE(seeds.size(), 6u);
+    for (const TSeed& s : seeds) {
+        const bool png = s.name.endsWith(QLatin1String(".png"));
+        QImage image;
+        EXPECT_NO_THROW(image = snap::DecodeRaster(s.bytes, png ? snap::TRasterFormat::Png
+                                                                : snap::TRasterFormat::Jpeg))
+            << qPrintable(s.name);
+        EXPECT_FALSE(image.isNull()) << qPrintable(s.name);
     }
 }
 
