@@ -10,10 +10,12 @@
 #include "ScreenProbe.h"
 #include "capture/IDlgUt.h"
 #include "dialogs/ProgramOptions.h"
+#include "dialogs/Showcfg.h"
 #include "documents/Childwin.h"
 #include "platform/x11/X11Monitors.h"
 #include "platform/x11/X11Services.h"
 #include "shell/Main.h"
+#include "support/ImageWindows.h"
 #include "toolkit/forms/Dialogs.h"
 #include "toolkit/forms/Forms.h"
 #include "toolkit/forms/Image.h"
@@ -71,7 +73,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Paint && !painted) {
-            TMDIChild* child = form_.NewChild;
+            TMDIChild* child = snaptest::NewestImageWindow(form_);
             auto* w = qobject_cast<QWidget*>(watched);
             if (child && w && (w == child || child->isAncestorOf(w))) {
                 painted = true;
@@ -101,14 +103,18 @@ struct TRunningProgram {
         info = std::make_unique<snap::TInfoDlg>();
         app.SetClock(std::make_unique<TInstantClock>());
         form = std::make_unique<TMainForm>(MakeX11Services());
-        form->Dialogs.InfoDlg = info.get();
+        config = std::make_unique<snap::TViewModifyDlg>();
+        TMainDialogs dialogs;
+        dialogs.InfoDlg = info.get();
+        dialogs.ViewModifyDlg = config.get();
+        form->HandOver(dialogs);
         form->show();
         form->activateWindow();
         Settle();
         app.SetClock(nullptr);
         // The settings are read on the main window's activation, which the window manager
         // grants in its own time.
-        Until([&] { return form->FileDirectory == Images(); });
+        Until([&] { return form->isActiveWindow(); });
     }
 
     // Processes events until done() holds, looking every everyMs; false after limitMs.
@@ -148,9 +154,19 @@ struct TRunningProgram {
             ini.write("[Program Options]\nFile Directory=" + Images().toUtf8() +
                       "\nDelay Time=" + QByteArray::number(delayMs) + "\n");
         ini.close();
-        if (form)
-            form->DelayTime = delayMs;
+        delayMs_ = delayMs;
+        // The window takes the stored values at once: Configuration, cancelled, reads them.
+        if (form) {
+            TViewModifyDlg::ModalSeam = [](TViewModifyDlg&) { return int(mrCancel); };
+            form->Item(TMainItem::ShowConfig1)->trigger();
+            TViewModifyDlg::ModalSeam = nullptr;
+        }
     }
+    int DelayMs() const { return delayMs_; }
+    int delayMs_ = 0;
+
+    // The image window made last, while it stands.
+    TMDIChild* Newest() const { return snaptest::NewestImageWindow(*form); }
 
     static void Settle()
     {
@@ -166,7 +182,7 @@ struct TRunningProgram {
     bool CaptureDesktop(const QElapsedTimer* clock = nullptr, qint64* commandNs = nullptr)
     {
         TPaintWatch watch(*form);
-        form->Item("Desktop1")->trigger();
+        form->Item(TMainItem::Desktop1)->trigger();
         if (clock && commandNs)
             *commandNs = clock->nsecsElapsed();
         if (!watch.painted) {
@@ -175,7 +191,7 @@ struct TRunningProgram {
             QTimer::singleShot(10000, &loop, &QEventLoop::quit);
             loop.exec();
         }
-        return watch.painted && form->NewChild;
+        return watch.painted && Newest();
     }
 
     // Save on the new window once it is the active one and Save is enabled, as for a user.
@@ -183,9 +199,9 @@ struct TRunningProgram {
     // commands then stay disabled), it is activated as a click on it would; counted in nudges.
     bool SaveNewWindow()
     {
-        QAction* save = form->Item("FileSaveItem");
+        QAction* save = form->Item(TMainItem::FileSaveItem);
         const bool ready = Until([&] {
-            if (form->NewChild && form->ActiveMDIChild() == form->NewChild && save->isEnabled())
+            if (Newest() && form->ActiveMDIChild() == Newest() && save->isEnabled())
                 return true;
             if (!QApplication::activeWindow() && QGuiApplication::focusWindow() &&
                 QGuiApplication::focusWindow() == form->windowHandle()) {
@@ -228,6 +244,7 @@ struct TRunningProgram {
     TScreen screen;
     QTemporaryDir dir;
     std::unique_ptr<snap::TInfoDlg> info;
+    std::unique_ptr<snap::TViewModifyDlg> config;
     std::unique_ptr<TMainForm> form;
 };
 
@@ -296,12 +313,10 @@ void Capture(benchmark::State& state, bool save)
                 state.SkipWithError("the capture window never became active with Save enabled");
                 break;
             }
-            if (!QFile::exists(program->form->CurrentImageName)) {
+            const QString saved = program->Newest() ? program->Newest()->Caption() : QString();
+            if (!QFile::exists(saved)) {
                 const QString why = TRunningProgram::TakeBox();
-                state.SkipWithError(
-                    ("Save wrote no " + program->form->CurrentImageName + ": " + why)
-                        .toStdString()
-                        .c_str());
+                state.SkipWithError(("Save wrote no " + saved + ": " + why).toStdString().c_str());
                 break;
             }
         }
@@ -394,7 +409,7 @@ void BM_MemoryAfterCloseAll(benchmark::State& state)
         }
         TRunningProgram::Settle();
         const std::int64_t held = ResidentBytes();
-        program->form->Item("CloseAll1")->trigger();
+        program->form->Item(TMainItem::CloseAll1)->trigger();
         const std::int64_t margin = std::min<std::int64_t>(idle / 20, 2 << 20);
         QElapsedTimer clock;
         clock.start();
@@ -487,7 +502,7 @@ void BM_CapturesWithWindowsOpen(benchmark::State& state)
 int ScaledCaptures(int count)
 {
     TRunningProgram running;
-    if (running.form->FileDirectory != running.Images())
+    if (!running.form->isActiveWindow())
         return 1;
     program = &running;
     TRunningProgram::Until([] { return false; }, 300);
@@ -630,7 +645,7 @@ void AreaOverlayOnScreen(benchmark::State& state)
         watch.clock = &clock;
         qApp->installEventFilter(&watch);
         clock.start();
-        program->form->Item("Area1")->trigger();
+        program->form->Item(TMainItem::Area1)->trigger();
         qApp->removeEventFilter(&watch);
         solid.Hide();
         if (watch.onScreen < 0) {
@@ -653,7 +668,7 @@ void BM_AreaOverlayOnScreen(benchmark::State& state)
 // starts and the overlay covers every one (on one screen split into monitors, the whole screen).
 void BM_AreaOverlayOnScreenAllMonitors(benchmark::State& state)
 {
-    const std::int32_t delay = program->form->DelayTime;
+    const std::int32_t delay = program->DelayMs();
     {
         QFile ini(program->dir.path() + QStringLiteral("/Snapholme.Ini"));
         if (ini.open(QIODevice::Append))
@@ -754,7 +769,7 @@ int main(int argc, char** argv)
     int status = 0;
     {
         TRunningProgram running;
-        if (running.form->FileDirectory != running.Images()) {
+        if (!running.form->isActiveWindow()) {
             std::fprintf(stderr, "capture_bench: the main window was never activated, so its "
                                  "settings were not read.\n");
             return 1;

@@ -1,5 +1,6 @@
-// The main window's wait: CaptureDelay(0) processes the pending messages once and returns.
+// The main window's wait: a delay of 0 processes the pending messages once and returns.
 
+#include "capture/CaptureController.h"
 #include "shell/Main.h"
 #include "support/FakeServices.h"
 #include "toolkit/forms/Forms.h"
@@ -31,7 +32,7 @@ void BM_CaptureDelayZero(benchmark::State& state)
     QCoreApplication::processEvents();
     app.SetClock(nullptr);
     for (auto _ : state)
-        form.CaptureDelay(0);
+        snap::TCaptureController::Delay(app.Clock(), 0);
 }
 BENCHMARK(BM_CaptureDelayZero);
 

@@ -93,7 +93,7 @@ std::unique_ptr<ISelectionOverlays> MakeScreenOverlays(std::shared_ptr<IScreenRe
 
 TCaptureController::TCaptureController(const TPlatformServices& services, IClock& clock,
                                        ICaptureHost& host, ICaptureReport& report,
-                                       ISelectionOverlays& overlays, TCaptureState state)
+                                       ISelectionOverlays& overlays, ICaptureState& state)
     : capabilities_(services.Capabilities), screen_(services.Screen), locator_(services.Locator),
       monitors_(services.Monitors), clock_(clock), host_(host), report_(report),
       overlays_(overlays), state_(state)
@@ -141,7 +141,7 @@ void TCaptureController::Run(TCaptureKind kind)
 
 TCaptureSpace TCaptureController::ChooseSpace()
 {
-    const TCaptureOn on = state_.CaptureOn ? state_.CaptureOn() : TCaptureOn::PrimaryMonitor;
+    const TCaptureOn on = state_.CaptureOn();
     // The primary alone is the screen the reader reads from its origin: no list is needed.
     if (on == TCaptureOn::PrimaryMonitor || !monitors_)
         return TCaptureSpace({QRect(QPoint(0, 0), screen_->ScreenSize())});
@@ -153,9 +153,9 @@ TCaptureSpace TCaptureController::ChooseSpace()
 void TCaptureController::NumberAndName(bool count)
 {
     if (count)
-        state_.ImageCount = CheckedAdd(state_.ImageCount, 1);
-    state_.CurrentImageName =
-        state_.FileDirectory + QStringLiteral("/Capture ") + QString::number(state_.ImageCount);
+        state_.SetImageCount(CheckedAdd(state_.ImageCount(), 1));
+    state_.SetCurrentImageName(state_.FileDirectory() + QStringLiteral("/Capture ") +
+                               QString::number(state_.ImageCount()));
 }
 
 void TCaptureController::Report(std::optional<QSize> size, bool sizeHint)
@@ -177,19 +177,19 @@ void TCaptureController::ComeBackUnlessRolled()
 
 void TCaptureController::Desktop()
 {
-    state_.ImageCount = CheckedAdd(state_.ImageCount, 1);
+    state_.SetImageCount(CheckedAdd(state_.ImageCount(), 1));
     const bool rolled = host_.Rolled();
     if (!rolled) {
         host_.LeaveScreen();
         // The reader gets ready in the wait, so the grab after it is a plain copy.
-        if (state_.DelayTime / 2 > 0)
+        if (state_.DelayTime() / 2 > 0)
             PrepareDesktop(*screen_, space_);
-        Delay(clock_, state_.DelayTime / 2);
+        Delay(clock_, state_.DelayTime() / 2);
     }
     NumberAndName(false);
     // Read before the window is made: a screen that cannot be read leaves no empty window.
     std::unique_ptr<TBitmap> bitmap = GrabDesktop(*screen_, space_);
-    host_.NewWindow(state_.CurrentImageName);
+    host_.NewWindow(state_.CurrentImageName());
     if (host_.HasWindow()) {
         host_.Fill(std::move(bitmap));
         host_.RangeToPicture();
@@ -204,14 +204,14 @@ void TCaptureController::Area(bool icon)
 {
     if (!host_.Rolled()) {
         host_.LeaveScreen();
-        Delay(clock_, state_.DelayTime / 2);
+        Delay(clock_, state_.DelayTime() / 2);
     }
     NumberAndName(true);
-    host_.NewWindow(state_.CurrentImageName);
+    host_.NewWindow(state_.CurrentImageName());
     try {
         const std::optional<TRect> r = icon ? overlays_.SelectIcon() : overlays_.SelectArea();
         if (r && r->Right > r->Left && r->Bottom > r->Top) {
-            Delay(clock_, state_.DelayTime / 2);
+            Delay(clock_, state_.DelayTime() / 2);
             auto bitmap = GrabScreenRect(*screen_, space_, r->Left, r->Top, r->Right, r->Bottom);
             if (host_.HasWindow())
                 host_.Fill(std::move(bitmap));
@@ -238,7 +238,7 @@ void TCaptureController::Window()
 {
     if (!host_.Rolled()) {
         host_.LeaveScreen();
-        Delay(clock_, state_.DelayTime);
+        Delay(clock_, state_.DelayTime());
     }
     NumberAndName(true);
     bool created = false;
@@ -251,9 +251,9 @@ void TCaptureController::Window()
     };
     try {
         if (overlays_.PickWindow()) {
-            host_.NewWindow(state_.CurrentImageName);
+            host_.NewWindow(state_.CurrentImageName());
             created = true;
-            Delay(clock_, state_.DelayTime);
+            Delay(clock_, state_.DelayTime());
             const std::uintptr_t window = locator_->WindowFromPoint(locator_->CursorPos());
             auto bitmap = GrabWindow(*screen_, *locator_, window, space_);
             if (host_.HasWindow()) {

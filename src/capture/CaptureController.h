@@ -12,7 +12,6 @@
 #include <QString>
 #include <Qt>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -20,12 +19,10 @@ namespace snap {
 
 class IClock;
 
-// How a capture is started: Image menu item, toolbar button, hot key (its index and key) and
-// the command number and text of its entry in the system menus.
+// How a capture is started from outside the main window's menus and toolbars: its hot key (the
+// index and the key) and the command number and text of its entry in the system menus.
 struct TCaptureCommand {
     TCaptureKind Kind;
-    const char* MenuItem;
-    const char* Button;
     int HotKeyIndex;
     int HotKey; // a Qt::Key
     int SystemCommand;
@@ -33,14 +30,10 @@ struct TCaptureCommand {
 };
 
 inline constexpr TCaptureCommand kCaptureCommands[] = {
-    {TCaptureKind::Desktop, "Desktop1", "SpeedButton1", 0, Qt::Key_F7, cmCaptureDesktop,
-     "Capture &Desktop"},
-    {TCaptureKind::Area, "Area1", "SpeedButton2", 1, Qt::Key_F8, cmCaptureArea,
-     "Capture &Rectangle"},
-    {TCaptureKind::Window, "CaptureWindoworControl1", "SpeedButton3", 2, Qt::Key_F9,
-     cmCaptureWindow, "Capture &Object"},
-    {TCaptureKind::Icon, "CaptureIcon1", "SpeedButton33", 3, Qt::Key_F10, cmCaptureIcon,
-     "Capture &Icon"},
+    {TCaptureKind::Desktop, 0, Qt::Key_F7, cmCaptureDesktop, "Capture &Desktop"},
+    {TCaptureKind::Area, 1, Qt::Key_F8, cmCaptureArea, "Capture &Rectangle"},
+    {TCaptureKind::Window, 2, Qt::Key_F9, cmCaptureWindow, "Capture &Object"},
+    {TCaptureKind::Icon, 3, Qt::Key_F10, cmCaptureIcon, "Capture &Icon"},
 };
 
 // The capture started by a hot key or a system command; none for any other number.
@@ -101,20 +94,25 @@ public:
 // The overlays of the program, over the screen they freeze.
 std::unique_ptr<ISelectionOverlays> MakeScreenOverlays(std::shared_ptr<IScreenReader> screen);
 
-// What the captures share with the rest of the program.
-struct TCaptureState {
-    std::int32_t& DelayTime;
-    std::int32_t& ImageCount;
-    QString& FileDirectory;
-    QString& CurrentImageName;
-    // The monitors a capture covers, asked as it starts; none: the primary.
-    std::function<TCaptureOn()> CaptureOn = {};
+// What the captures share with the rest of the program, read and written as they go: the delay
+// the user set, the image folder, the number of the last image and the name of the one made.
+class ICaptureState {
+public:
+    virtual ~ICaptureState() = default;
+    virtual std::int32_t DelayTime() = 0;
+    virtual QString FileDirectory() = 0;
+    virtual std::int32_t ImageCount() = 0;
+    virtual void SetImageCount(std::int32_t count) = 0;
+    virtual QString CurrentImageName() = 0;
+    virtual void SetCurrentImageName(const QString& name) = 0;
+    // The monitors a capture covers, asked as it starts.
+    virtual TCaptureOn CaptureOn() { return TCaptureOn::PrimaryMonitor; }
 };
 
 class TCaptureController {
 public:
     TCaptureController(const TPlatformServices& services, IClock& clock, ICaptureHost& host,
-                       ICaptureReport& report, ISelectionOverlays& overlays, TCaptureState state);
+                       ICaptureReport& report, ISelectionOverlays& overlays, ICaptureState& state);
 
     // Runs one capture. A capture this session cannot do is refused with its reason (an
     // Exception) before anything changes; one started while another runs is ignored.
@@ -143,7 +141,7 @@ private:
     ICaptureHost& host_;
     ICaptureReport& report_;
     ISelectionOverlays& overlays_;
-    TCaptureState state_;
+    ICaptureState& state_;
     bool running_ = false;
 };
 

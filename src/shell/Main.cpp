@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -43,30 +44,31 @@ namespace snap {
 namespace {
 
 // The document commands that exist only while an image window is open.
-using F = TMainForm;
-constexpr QAction* TMainForm::*kDocumentItems[] = {
-    &F::FileCloseItem,
-    &F::CloseAll1,
-    &F::ForceClose1,
-    &F::FileSaveItem,
-    &F::FileSaveAsItem,
-    &F::Information1,
-    &F::Print1,
-    &F::CopyItem,
-    &F::PasteItem,
-    &F::Rulers1,
-    &F::WindowCascadeItem,
-    &F::TileHorzontallyItem,
-    &F::TileVerticallyItem,
-    &F::WindowArrangeItem,
-    &F::WindowMinimizeItem,
-    &F::WindowNextItem,
-    &F::WindowPreviousItem,
+using I = TMainItem;
+constexpr TMainItem kDocumentItems[] = {
+    I::FileCloseItem,
+    I::CloseAll1,
+    I::ForceClose1,
+    I::FileSaveItem,
+    I::FileSaveAsItem,
+    I::Information1,
+    I::Print1,
+    I::CopyItem,
+    I::PasteItem,
+    I::Rulers1,
+    I::WindowCascadeItem,
+    I::TileHorzontallyItem,
+    I::TileVerticallyItem,
+    I::WindowArrangeItem,
+    I::WindowMinimizeItem,
+    I::WindowNextItem,
+    I::WindowPreviousItem,
 };
-constexpr QToolButton* TMainForm::*kDocumentButtons[] = {
-    &F::SaveBtn,       &F::SpeedButton22, &F::CopyBtn,       &F::PasteBtn,      &F::SpeedButton23,
-    &F::SpeedButton12, &F::SpeedButton28, &F::SpeedButton15, &F::SpeedButton16, &F::SpeedButton17,
-    &F::SpeedButton18, &F::SpeedButton8,  &F::SpeedButton9};
+using B = TMainButton;
+constexpr TMainButton kDocumentButtons[] = {
+    B::SaveBtn,       B::SpeedButton22, B::CopyBtn,       B::PasteBtn,      B::SpeedButton23,
+    B::SpeedButton12, B::SpeedButton28, B::SpeedButton15, B::SpeedButton16, B::SpeedButton17,
+    B::SpeedButton18, B::SpeedButton8,  B::SpeedButton9};
 
 } // namespace
 
@@ -110,6 +112,11 @@ TMainForm::~TMainForm()
         disconnect(ClientArea, nullptr, this, nullptr);
     if (Screen)
         disconnect(Screen, nullptr, this, nullptr);
+}
+
+void TMainForm::HandOver(const TMainDialogs& dialogs)
+{
+    Dialogs = dialogs;
 }
 
 QString TMainForm::SettingsFile() const
@@ -191,6 +198,7 @@ void TMainForm::FormActivate()
     if (!activatedOnce_) {
         activatedOnce_ = true;
         OpenDialog1->InitialDir = FileDirectory;
+        MakeDefaultImageFolder();
     }
     ResumeClose();
 }
@@ -229,6 +237,18 @@ void TMainForm::FormDestroy()
     }
     if (Application)
         Application->Guard([this] { SaveSettings(); });
+}
+
+// A fresh account has no image folder yet, so the first Save would fail; the default one is
+// made, once at start. A folder the user chose is left to the user: Save then says it cannot
+// create the file there.
+void TMainForm::MakeDefaultImageFolder()
+{
+    if (FileDirectory != ProgramOptions::DefaultFileDirectory() || QFileInfo(FileDirectory).isDir())
+        return;
+    // Made as mkdir makes folders: the mode the user's umask leaves, parents too.
+    if (!QDir().mkpath(FileDirectory))
+        qCWarning(lcShell, "the image folder %s could not be made", qUtf8Printable(FileDirectory));
 }
 
 void TMainForm::LoadSettings()
@@ -285,10 +305,10 @@ void TMainForm::CaptureDelay(std::int32_t milliseconds)
 void TMainForm::UpdateMenuItems()
 {
     const bool any = MDIChildCount() > 0;
-    for (QAction* TMainForm::*item : kDocumentItems)
-        (this->*item)->setEnabled(any);
-    for (QToolButton* TMainForm::*button : kDocumentButtons)
-        (this->*button)->setEnabled(any);
+    for (TMainItem item : kDocumentItems)
+        Item(item)->setEnabled(any);
+    for (TMainButton button : kDocumentButtons)
+        Button(button)->setEnabled(any);
 }
 
 void TMainForm::DisplayHint()
@@ -441,12 +461,12 @@ void TMainForm::Centre()
 
 bool TMainForm::RulersChecked() const
 {
-    return Rulers1->isChecked();
+    return Item(TMainItem::Rulers1)->isChecked();
 }
 
 bool TMainForm::ForceCloseChecked() const
 {
-    return ForceClose1->isChecked();
+    return Item(TMainItem::ForceClose1)->isChecked();
 }
 
 void TMainForm::SetImageNamePanel(const QString& text)

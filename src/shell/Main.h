@@ -4,10 +4,12 @@
 
 #include "documents/Childwin.h"
 #include "platform/services/PlatformServices.h"
+#include "shell/MainItems.h"
 
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -29,8 +31,8 @@ class TCaptureOptionsDlg;
 class TComp;
 class TDocks;
 class TFileDialog;
-class TInfoDlg;
 class THelpSystem;
+class TInfoDlg;
 class TOpenDialog;
 class TSaveDialog;
 class TStatusBar;
@@ -61,14 +63,37 @@ public:
     explicit TMainForm(TPlatformServices services, QWidget* parent = nullptr);
     ~TMainForm() override;
 
+    // The program object's dialogs and help, handed over once they are made.
+    void HandOver(const TMainDialogs& dialogs);
+
     // Work from outside the window (the command line, the session bus), run as the menu
     // commands run it: an error shows the standard error box. Each path opens as Open opens
     // the file chosen in its dialog.
     void RunCapture(TCaptureKind kind);
     void OpenFiles(const QStringList& paths);
 
-    TMainDialogs Dialogs;
+    // The image windows: index 0 the active one, then the most recently active first.
+    int MDIChildCount() const;
+    TMDIChild* MDIChildren(int index) const;
+    TMDIChild* ActiveMDIChild() const;
 
+    // The menus, items, buttons, toolbars and docks the program builds, by name; the docks by
+    // their side of the window.
+    QMenu* Menu(TMainMenu menu) const { return menus_[Index(menu)]; }
+    QAction* Item(TMainItem item) const { return items_[Index(item)]; }
+    QToolButton* Button(TMainButton button) const { return buttons_[Index(button)]; }
+    TXToolBar* ToolBar(TMainToolBar bar) const { return toolBars_[Index(bar)]; }
+    TDocks* Dock(Qt::ToolBarArea side) const;
+    // The window's own system menu and the taskbar button's (the tray icon's).
+    TSystemMenu* MainSystemMenu() const { return SystemMenu; }
+    TSystemMenu* TaskbarSystemMenu() const { return TaskbarMenu; }
+
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
     // Shared state.
     std::int32_t DelayTime = 0;
     QString ProgramDirectory;
@@ -78,107 +103,25 @@ public:
     QString CurrentImageName;
     QPointer<TMDIChild> NewChild;
     bool OnTop = false;
-
-    QString SettingsFile() const;
-    void CaptureDelay(std::int32_t milliseconds);
-    void CreateImageWindow(const QString& caption);
-    // A new image window in the client area, sized and active; not yet recorded anywhere.
-    TMDIChild* AddImageWindow();
-
-    // The image windows: index 0 the active one, then the most recently active first.
-    int MDIChildCount() const;
-    TMDIChild* MDIChildren(int index) const;
-    TMDIChild* ActiveMDIChild() const;
+    enum class TileMode { Horizontal, Vertical };
+    TileMode CurrentTileMode = TileMode::Horizontal;
+    TMainDialogs Dialogs;
 
     // Components.
     QMdiArea* ClientArea = nullptr;
     TStatusBar* StatusBar = nullptr;
-    TDocks* Docks1 = nullptr;
-    TDocks* Docks2 = nullptr;
-    TDocks* Docks3 = nullptr;
-    TDocks* Docks4 = nullptr;
-    TXToolBar* XToolBar1 = nullptr;
-    TXToolBar* XToolBar2 = nullptr;
-    TXToolBar* XToolBar3 = nullptr;
-    TXToolBar* XToolBar4 = nullptr;
-    TXToolBar* XToolBar5 = nullptr;
-    TSystemMenu* SystemMenu = nullptr;  // the main window's own
-    TSystemMenu* TaskbarMenu = nullptr; // the taskbar button's (the tray icon's)
+    TSystemMenu* SystemMenu = nullptr;
+    TSystemMenu* TaskbarMenu = nullptr;
     QSystemTrayIcon* TrayIcon = nullptr;
     QToolButton* SystemMenuButton = nullptr;
     TSysHotKey* SysHotKey1 = nullptr;
     TWinRoller* WinRoller1 = nullptr;
     std::unique_ptr<TOpenDialog> OpenDialog1;
     std::unique_ptr<TSaveDialog> SaveDialog1;
-
-    // The menus, menu items and toolbar buttons, named as their objects are; filled when the
-    // tables in MainComponents.cpp build them.
-    QMenu* File1 = nullptr;
-    QAction* FileNewItem = nullptr;
-    QAction* FileOpenItem = nullptr;
-    QAction* FileCloseItem = nullptr;
-    QAction* CloseAll1 = nullptr;
-    QAction* ForceClose1 = nullptr;
-    QAction* FileSaveItem = nullptr;
-    QAction* FileSaveAsItem = nullptr;
-    QAction* Information1 = nullptr;
-    QAction* Print1 = nullptr;
-    QAction* PrintSetup1 = nullptr;
-    QAction* FileExitItem = nullptr;
-    QMenu* EditMnu1 = nullptr;
-    QAction* CopyItem = nullptr;
-    QAction* PasteItem = nullptr;
-    QMenu* Preferences1 = nullptr;
-    QAction* ShowConfig1 = nullptr;
-    QAction* CaptureOptions1 = nullptr;
-    QAction* ToolBars1 = nullptr;
-    QAction* Rulers1 = nullptr;
-    QMenu* Image1 = nullptr;
-    QAction* Desktop1 = nullptr;
-    QAction* Area1 = nullptr;
-    QAction* CaptureWindoworControl1 = nullptr;
-    QAction* CaptureIcon1 = nullptr;
-    QMenu* Window1 = nullptr;
-    QAction* WindowCascadeItem = nullptr;
-    QAction* TileHorzontallyItem = nullptr;
-    QAction* TileVerticallyItem = nullptr;
-    QAction* WindowArrangeItem = nullptr;
-    QAction* WindowMinimizeItem = nullptr;
-    QAction* WindowNextItem = nullptr;
-    QAction* WindowPreviousItem = nullptr;
-    QMenu* Help1 = nullptr;
-    QAction* Contents1 = nullptr;
-    QAction* Components1 = nullptr;
-    QAction* HelpAboutItem = nullptr;
-
-    QToolButton* OpenBtn = nullptr; // XToolBar1
-    QToolButton* SaveBtn = nullptr;
-    QToolButton* SpeedButton22 = nullptr;
-    QToolButton* CopyBtn = nullptr; // XToolBar2
-    QToolButton* PasteBtn = nullptr;
-    QToolButton* SpeedButton1 = nullptr; // XToolBar3
-    QToolButton* SpeedButton2 = nullptr;
-    QToolButton* SpeedButton3 = nullptr;
-    QToolButton* SpeedButton33 = nullptr;
-    QToolButton* SpeedButton15 = nullptr; // XToolBar4
-    QToolButton* SpeedButton16 = nullptr;
-    QToolButton* SpeedButton17 = nullptr;
-    QToolButton* SpeedButton18 = nullptr;
-    QToolButton* SpeedButton23 = nullptr;
-    QToolButton* SpeedButton8 = nullptr;
-    QToolButton* SpeedButton9 = nullptr;
-    QToolButton* SpeedButton12 = nullptr; // XToolBar5
-    QToolButton* SpeedButton28 = nullptr;
-    QToolButton* SpeedButton4 = nullptr;
-    QToolButton* SpeedButton32 = nullptr;
-    QToolButton* ExitBtn = nullptr;
-
-    // By object name, for tests only: the program itself goes through the handles above.
-    QAction* Item(const char* name) const;
-    QToolButton* Button(const char* name) const;
-    QMenu* Menu(const char* name) const;
-
-    const TPlatformServices& Services() const { return services_; }
+    std::array<QMenu*, CountOf<TMainMenu>()> menus_{};
+    std::array<QAction*, CountOf<TMainItem>()> items_{};
+    std::array<QToolButton*, CountOf<TMainButton>()> buttons_{};
+    std::array<TXToolBar*, CountOf<TMainToolBar>()> toolBars_{};
 
     // IChildHost
     bool RulersChecked() const override;
@@ -187,12 +130,12 @@ public:
     void SetCurrentImageName(const QString& name) override;
     void SaveChild(TMDIChild* child) override;
 
-protected:
-    bool event(QEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    void showEvent(QShowEvent* event) override;
+    QString SettingsFile() const;
+    void CaptureDelay(std::int32_t milliseconds);
+    void CreateImageWindow(const QString& caption);
+    // A new image window in the client area, sized and active; not yet recorded anywhere.
+    TMDIChild* AddImageWindow();
 
-private:
     // Building (MainComponents.cpp).
     void CreateComponents();
     void CreateMenus();
@@ -207,6 +150,7 @@ private:
     void FormClose(bool& allowed);
     void FormDestroy();
     void LoadSettings();
+    void MakeDefaultImageFolder();
     void SaveSettings();
     void TellSettingsProblem(const QString& problem);
     void ResumeClose();
@@ -300,10 +244,6 @@ private:
     bool closeWaiting_ = false;
     bool settingsAbandoned_ = false; // the user chose to end without saving them
     QString settingsProblem_;        // why the file could not be read, as last told
-
-public:
-    enum class TileMode { Horizontal, Vertical };
-    TileMode CurrentTileMode = TileMode::Horizontal;
 };
 
 } // namespace snap

@@ -3,9 +3,7 @@
 
 #include "shell/Main.h"
 
-#include "dialogs/CaptureOptions.h"
 #include "shell/MainCaptureHost.h"
-#include "toolkit/core/IniFiles.h"
 
 namespace snap {
 
@@ -13,12 +11,8 @@ void TMainForm::CreateCaptureController()
 {
     captureHost_ = std::make_unique<TCaptureHost>(*this);
     overlays_ = MakeScreenOverlays(services_.Screen);
-    capture_ = std::make_unique<TCaptureController>(
-        services_, *captureHost_, *captureHost_, *captureHost_, *overlays_,
-        TCaptureState{DelayTime, ImageCount, FileDirectory, CurrentImageName, [this] {
-                          // Read as each capture starts: what Capture Options stored last.
-                          return TCaptureOptions::Load(TIniFile(SettingsFile())).CaptureOn;
-                      }});
+    capture_ = std::make_unique<TCaptureController>(services_, *captureHost_, *captureHost_,
+                                                    *captureHost_, *overlays_, *captureHost_);
 }
 
 void TMainForm::Capture(TCaptureKind kind)

@@ -1,12 +1,14 @@
 #pragma once
 
 // The main window as the captures see it: its new image window, its leaving and coming back,
-// the information fields and the application's clock.
+// the information fields, the state the captures share and the application's clock.
 
 #include "capture/CaptureController.h"
 #include "capture/IDlgUt.h"
+#include "dialogs/CaptureOptions.h"
 #include "shell/Main.h"
 #include "toolkit/components/WinRoll.h"
+#include "toolkit/core/IniFiles.h"
 #include "toolkit/core/PathParts.h"
 #include "toolkit/forms/Dialogs.h"
 #include "toolkit/forms/Forms.h"
@@ -17,12 +19,15 @@
 
 namespace snap {
 
-class TMainForm::TCaptureHost : public ICaptureHost, public ICaptureReport, public IClock {
+class TMainForm::TCaptureHost : public ICaptureHost,
+                                public ICaptureReport,
+                                public ICaptureState,
+                                public IClock {
 public:
     explicit TCaptureHost(TMainForm& form) : form_(form) {}
 
     bool Rolled() override { return form_.WinRoller1 && form_.WinRoller1->Roller(); }
-    void LeaveScreen() override { Application->Minimize(form_.Services().WindowManager.get()); }
+    void LeaveScreen() override { Application->Minimize(form_.services_.WindowManager.get()); }
     void ComeBack() override
     {
         if (Application)
@@ -70,6 +75,18 @@ public:
             info->edHeight->setText(QString::number(height));
             info->edWidth->setText(QString::number(width));
         }
+    }
+
+    std::int32_t DelayTime() override { return form_.DelayTime; }
+    QString FileDirectory() override { return form_.FileDirectory; }
+    std::int32_t ImageCount() override { return form_.ImageCount; }
+    void SetImageCount(std::int32_t count) override { form_.ImageCount = count; }
+    QString CurrentImageName() override { return form_.CurrentImageName; }
+    void SetCurrentImageName(const QString& name) override { form_.CurrentImageName = name; }
+    // Read as each capture starts: what Capture Options stored last.
+    TCaptureOn CaptureOn() override
+    {
+        return TCaptureOptions::Load(TIniFile(form_.SettingsFile())).CaptureOn;
     }
 
     // The application's clock of the moment: tests and benchmarks replace it.

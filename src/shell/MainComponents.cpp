@@ -23,6 +23,7 @@
 #include <QShortcut>
 #include <QSystemTrayIcon>
 #include <QToolButton>
+#include <optional>
 
 namespace snap {
 
@@ -31,7 +32,7 @@ namespace {
 using Handler = void (TMainForm::*)();
 
 struct ItemEntry {
-    QAction* TMainForm::*item; // null for a separator
+    std::optional<TMainItem> item; // none for a separator
     const char* name;
     const char* caption;
     const char* shortcut;
@@ -41,17 +42,17 @@ struct ItemEntry {
 };
 
 struct MenuEntry {
-    QMenu* TMainForm::*menu;
-    QMenu* TMainForm::*parent; // null: on the menu bar
+    TMainMenu menu;
+    std::optional<TMainMenu> parent; // none: on the menu bar
     const char* name;
     const char* caption;
     const char* hint;
     int helpContext;
-    ItemEntry items[13];
+    ItemEntry items[14];
 };
 
 struct ButtonEntry {
-    QToolButton* TMainForm::*button;
+    TMainButton button;
     const char* name;
     const char* hint;
     Handler handler; // null for the captures (wired in WireCommands)
@@ -122,110 +123,110 @@ void TMainForm::CreateMenus()
 {
     using F = TMainForm;
     static const MenuEntry kMenus[] = {
-        {&F::File1,
-         nullptr,
+        {TMainMenu::File1,
+         std::nullopt,
          "File1",
          "&File",
          "File related commands",
          1210,
-         {{&F::FileNewItem, "FileNewItem", "&New", nullptr, "Create a new file", -1,
+         {{TMainItem::FileNewItem, "FileNewItem", "&New", nullptr, "Create a new file", -1,
            &F::FileNewItemClick},
-          {&F::FileOpenItem, "FileOpenItem", "&Open", "F2", "Open an existing file", -1,
+          {TMainItem::FileOpenItem, "FileOpenItem", "&Open", "F2", "Open an existing file", -1,
            &F::FileOpenItemClick},
-          {&F::FileCloseItem, "FileCloseItem", "&Close", nullptr, "Close the current window", -1,
-           &F::FileCloseItemClick},
-          {&F::CloseAll1, "CloseAll1", "Close &All", nullptr,
+          {TMainItem::FileCloseItem, "FileCloseItem", "&Close", nullptr, "Close the current window",
+           -1, &F::FileCloseItemClick},
+          {TMainItem::CloseAll1, "CloseAll1", "Close &All", nullptr,
            "Close all windows|Close all open windows", -1, &F::CloseAll1Click},
-          {&F::ForceClose1, "ForceClose1", "&Force Close", nullptr,
+          {TMainItem::ForceClose1, "ForceClose1", "&Force Close", nullptr,
            "force Close|Close all windows without prompting to save file", 1, &F::ForceClose1Click},
-          {&F::FileSaveItem, "FileSaveItem", "&Save", nullptr, "Save current image to a PNG file",
-           -1, &F::FileSaveItemClick},
-          {&F::FileSaveAsItem, "FileSaveAsItem", "Save &As...", nullptr,
+          {TMainItem::FileSaveItem, "FileSaveItem", "&Save", nullptr,
+           "Save current image to a PNG file", -1, &F::FileSaveItemClick},
+          {TMainItem::FileSaveAsItem, "FileSaveAsItem", "Save &As...", nullptr,
            "Save current image to a file as...", -1, &F::FileSaveAsItemClick},
-          {&F::Information1, "Information1", "&Information", nullptr, "Display image information",
-           -1, &F::Information1Click},
-          {nullptr, "N6", "-", nullptr, nullptr, -1, nullptr},
-          {&F::Print1, "Print1", "&Print", nullptr, "Print image", -1, &F::Print1Click},
-          {&F::PrintSetup1, "PrintSetup1", "Print &Setup", nullptr, "Setup default printer", -1,
-           &F::PrintSetup1Click},
-          {nullptr, "N3", "-", nullptr, nullptr, -1, nullptr},
-          {&F::FileExitItem, "FileExitItem", "E&xit", nullptr, "Exit the application", -1,
+          {TMainItem::Information1, "Information1", "&Information", nullptr,
+           "Display image information", -1, &F::Information1Click},
+          {std::nullopt, "N6", "-", nullptr, nullptr, -1, nullptr},
+          {TMainItem::Print1, "Print1", "&Print", nullptr, "Print image", -1, &F::Print1Click},
+          {TMainItem::PrintSetup1, "PrintSetup1", "Print &Setup", nullptr, "Setup default printer",
+           -1, &F::PrintSetup1Click},
+          {std::nullopt, "N3", "-", nullptr, nullptr, -1, nullptr},
+          {TMainItem::FileExitItem, "FileExitItem", "E&xit", nullptr, "Exit the application", -1,
            &F::FileExitItemClick}}},
-        {&F::EditMnu1,
-         nullptr,
+        {TMainMenu::EditMnu1,
+         std::nullopt,
          "EditMnu1",
          "&Edit",
          "Edit related commands",
          1220,
-         {{&F::CopyItem, "CopyItem", "&Copy", nullptr, "Copy to clipboard", -1, &F::CopyItemClick},
-          {&F::PasteItem, "PasteItem", "Paste &New", nullptr,
+         {{TMainItem::CopyItem, "CopyItem", "&Copy", nullptr, "Copy to clipboard", -1,
+           &F::CopyItemClick},
+          {TMainItem::PasteItem, "PasteItem", "Paste &New", nullptr,
            "Paste from clipboard to create new image", -1, &F::PasteItemClick},
-          {nullptr, "N4", "-", nullptr, nullptr, -1, nullptr}}},
-        {&F::Preferences1,
-         &F::EditMnu1,
+          {std::nullopt, "N4", "-", nullptr, nullptr, -1, nullptr}}},
+        {TMainMenu::Preferences1,
+         TMainMenu::EditMnu1,
          "Preferences1",
          "&Preferences",
          nullptr,
          1230,
-         {{&F::ShowConfig1, "ShowConfig1", "&Configuration", nullptr,
+         {{TMainItem::ShowConfig1, "ShowConfig1", "&Configuration", nullptr,
            "Configuration|Set program defaults", -1, &F::ShowConfig1Click},
-          {&F::CaptureOptions1, "CaptureOptions1", "Capture &Options", nullptr,
-           "Capture options|Choose the monitors the captures cover", -1,
-           &F::CaptureOptions1Click},
-          {&F::ToolBars1, "ToolBars1", "ToolBars", nullptr, nullptr, 1, &F::ToolBars1Click},
-          {&F::Rulers1, "Rulers1", "Rulers", nullptr, nullptr, 1, &F::Rulers1Click}}},
-        {&F::Image1,
-         nullptr,
+          {TMainItem::CaptureOptions1, "CaptureOptions1", "Capture &Options", nullptr,
+           "Capture options|Choose the monitors the captures cover", -1, &F::CaptureOptions1Click},
+          {TMainItem::ToolBars1, "ToolBars1", "ToolBars", nullptr, nullptr, 1, &F::ToolBars1Click},
+          {TMainItem::Rulers1, "Rulers1", "Rulers", nullptr, nullptr, 1, &F::Rulers1Click}}},
+        {TMainMenu::Image1,
+         std::nullopt,
          "Image1",
          "&Image",
          "Image related commands",
          1240,
-         {{&F::Desktop1, "Desktop1", "Capture &Desktop", "F7", "Capture desktop screen", -1,
+         {{TMainItem::Desktop1, "Desktop1", "Capture &Desktop", "F7", "Capture desktop screen", -1,
            nullptr},
-          {&F::Area1, "Area1", "Capture &Area", "F8", "Capture a selected area of the screen", -1,
-           nullptr},
-          {&F::CaptureWindoworControl1, "CaptureWindoworControl1", "Capture &Window or Control",
-           "F9", "Capture a selected window or control", -1, nullptr},
-          {&F::CaptureIcon1, "CaptureIcon1", "Capture &Icon", "F10", nullptr, -1, nullptr}}},
-        {&F::Window1,
-         nullptr,
+          {TMainItem::Area1, "Area1", "Capture &Area", "F8",
+           "Capture a selected area of the screen", -1, nullptr},
+          {TMainItem::CaptureWindoworControl1, "CaptureWindoworControl1",
+           "Capture &Window or Control", "F9", "Capture a selected window or control", -1, nullptr},
+          {TMainItem::CaptureIcon1, "CaptureIcon1", "Capture &Icon", "F10", nullptr, -1, nullptr}}},
+        {TMainMenu::Window1,
+         std::nullopt,
          "Window1",
          "&Window",
          "Window related commands",
          1250,
-         {{&F::WindowCascadeItem, "WindowCascadeItem", "&Cascade", nullptr,
+         {{TMainItem::WindowCascadeItem, "WindowCascadeItem", "&Cascade", nullptr,
            "Arrange windows to overlap", -1, &F::WindowCascadeItemClick},
-          {&F::TileHorzontallyItem, "TileHorzontallyItem", "Tile &Horzontally", nullptr,
+          {TMainItem::TileHorzontallyItem, "TileHorzontallyItem", "Tile &Horzontally", nullptr,
            "Arrange windows horizontally", -1, &F::TileHorzontallyItemClick},
-          {&F::TileVerticallyItem, "TileVerticallyItem", "Tile &Vertically", nullptr,
+          {TMainItem::TileVerticallyItem, "TileVerticallyItem", "Tile &Vertically", nullptr,
            "Arrange windows vertically", -1, &F::TileVerticallyItemClick},
-          {&F::WindowArrangeItem, "WindowArrangeItem", "&Arrange Icons", nullptr,
+          {TMainItem::WindowArrangeItem, "WindowArrangeItem", "&Arrange Icons", nullptr,
            "Arrange window icons at bottom", -1, &F::WindowArrangeItemClick},
-          {&F::WindowMinimizeItem, "WindowMinimizeItem", "&Minimize All", nullptr,
+          {TMainItem::WindowMinimizeItem, "WindowMinimizeItem", "&Minimize All", nullptr,
            "Minimize all windows", -1, &F::WindowMinimizeItemClick},
-          {&F::WindowNextItem, "WindowNextItem", "&Next", nullptr, "Next|Display next window", -1,
-           &F::WindowNextItemClick},
-          {&F::WindowPreviousItem, "WindowPreviousItem", "&Previous", nullptr,
+          {TMainItem::WindowNextItem, "WindowNextItem", "&Next", nullptr,
+           "Next|Display next window", -1, &F::WindowNextItemClick},
+          {TMainItem::WindowPreviousItem, "WindowPreviousItem", "&Previous", nullptr,
            "Previous|Display previous window", -1, &F::WindowPreviousItemClick}}},
-        {&F::Help1,
-         nullptr,
+        {TMainMenu::Help1,
+         std::nullopt,
          "Help1",
          "&Help",
          "Help topics",
          1260,
-         {{&F::Contents1, "Contents1", "&Contents", "F1", "Display snapholme help file contents",
-           -1, &F::Contents1Click},
-          {&F::Components1, "Components1", "Com&ponents", nullptr,
+         {{TMainItem::Contents1, "Contents1", "&Contents", "F1",
+           "Display snapholme help file contents", -1, &F::Contents1Click},
+          {TMainItem::Components1, "Components1", "Com&ponents", nullptr,
            "Components|List the components this program is built with, and the "
            "acknowledgements",
            -1, &F::Components1Click},
-          {&F::HelpAboutItem, "HelpAboutItem", "&About", "F11",
+          {TMainItem::HelpAboutItem, "HelpAboutItem", "&About", "F11",
            "Show information about this application", -1, &F::HelpAboutItemClick}}},
     };
     for (const MenuEntry& m : kMenus) {
         const QString caption = QString::fromLatin1(m.caption);
-        QMenu* menu = m.parent ? (this->*m.parent)->addMenu(caption) : menuBar()->addMenu(caption);
-        this->*m.menu = menu;
+        QMenu* menu = m.parent ? Menu(*m.parent)->addMenu(caption) : menuBar()->addMenu(caption);
+        menus_[Index(m.menu)] = menu;
         menu->setObjectName(QString::fromLatin1(m.name));
         menu->menuAction()->setObjectName(QString::fromLatin1(m.name));
         menu->setToolTipsVisible(true);
@@ -242,7 +243,7 @@ void TMainForm::CreateMenus()
                 continue;
             }
             auto* action = new QAction(QString::fromLatin1(e.caption), this);
-            this->*e.item = action;
+            items_[Index(*e.item)] = action;
             action->setObjectName(QString::fromLatin1(e.name));
             if (e.shortcut) {
                 action->setShortcut(QKeySequence(QString::fromLatin1(e.shortcut)));
@@ -269,87 +270,89 @@ void TMainForm::CreateMenus()
                 });
         }
     }
-    connect(File1, &QMenu::aboutToShow, this, &TMainForm::UpdateWindowList);
+    connect(Menu(TMainMenu::File1), &QMenu::aboutToShow, this, &TMainForm::UpdateWindowList);
 }
 
 void TMainForm::CreateToolBars()
 {
     using F = TMainForm;
     static const struct {
-        TXToolBar* TMainForm::*bar;
+        TMainToolBar bar;
         const char* name;
         const char* caption;
         int position;
         ButtonEntry buttons[7];
     } kToolBars[] = {
-        {&F::XToolBar1,
+        {TMainToolBar::XToolBar1,
          "XToolBar1",
          "File",
          0,
-         {{&F::OpenBtn, "OpenBtn", "Open|Open an image", &F::FileOpenItemClick, true, 28},
-          {&F::SaveBtn, "SaveBtn", "Save|Save image to disk", &F::FileSaveItemClick, false, 28},
-          {&F::SpeedButton22, "SpeedButton22", "SaveAs|Save image to another file or image type",
-           &F::FileSaveAsItemClick, true, 28}}},
-        {&F::XToolBar2,
+         {{TMainButton::OpenBtn, "OpenBtn", "Open|Open an image", &F::FileOpenItemClick, true, 28},
+          {TMainButton::SaveBtn, "SaveBtn", "Save|Save image to disk", &F::FileSaveItemClick, false,
+           28},
+          {TMainButton::SpeedButton22, "SpeedButton22",
+           "SaveAs|Save image to another file or image type", &F::FileSaveAsItemClick, true, 28}}},
+        {TMainToolBar::XToolBar2,
          "XToolBar2",
          "Copy",
          107,
-         {{&F::CopyBtn, "CopyBtn", "Copy|Copy the image to the clipboard", &F::CopyItemClick, false,
-           28},
-          {&F::PasteBtn, "PasteBtn", "Paste New|Create a new image from the clipboard",
+         {{TMainButton::CopyBtn, "CopyBtn", "Copy|Copy the image to the clipboard",
+           &F::CopyItemClick, false, 28},
+          {TMainButton::PasteBtn, "PasteBtn", "Paste New|Create a new image from the clipboard",
            &F::PasteItemClick, false, 28}}},
-        {&F::XToolBar3,
+        {TMainToolBar::XToolBar3,
          "XToolBar3",
          "Capture",
          179,
-         {{&F::SpeedButton1, "SpeedButton1", "Capture desktop|Capture the entire screen", nullptr,
-           true, 28},
-          {&F::SpeedButton2, "SpeedButton2",
+         {{TMainButton::SpeedButton1, "SpeedButton1", "Capture desktop|Capture the entire screen",
+           nullptr, true, 28},
+          {TMainButton::SpeedButton2, "SpeedButton2",
            "Capture rectangle|Capture a rectangular area of the screen", nullptr, true, 28},
-          {&F::SpeedButton3, "SpeedButton3",
+          {TMainButton::SpeedButton3, "SpeedButton3",
            "Capture window or control|Capture a selected window or control", nullptr, true, 28},
-          {&F::SpeedButton33, "SpeedButton33", "Capture Icon|Capture icon size image", nullptr,
-           true, 28}}},
-        {&F::XToolBar4,
+          {TMainButton::SpeedButton33, "SpeedButton33", "Capture Icon|Capture icon size image",
+           nullptr, true, 28}}},
+        {TMainToolBar::XToolBar4,
          "XToolBar4",
          "Windows",
          307,
-         {{&F::SpeedButton15, "SpeedButton15", "Cascade|Cascade windows",
+         {{TMainButton::SpeedButton15, "SpeedButton15", "Cascade|Cascade windows",
            &F::WindowCascadeItemClick, true, 28},
-          {&F::SpeedButton16, "SpeedButton16", "Tile Horizontal|Tile windows horizontally",
+          {TMainButton::SpeedButton16, "SpeedButton16", "Tile Horizontal|Tile windows horizontally",
            &F::TileHorzontallyItemClick, true, 28},
-          {&F::SpeedButton17, "SpeedButton17", "Tile Vertical|Tile windows vertically",
+          {TMainButton::SpeedButton17, "SpeedButton17", "Tile Vertical|Tile windows vertically",
            &F::TileVerticallyItemClick, true, 28},
-          {&F::SpeedButton18, "SpeedButton18", "Arrange icons|Arrange icons",
+          {TMainButton::SpeedButton18, "SpeedButton18", "Arrange icons|Arrange icons",
            &F::WindowArrangeItemClick, true, 28},
-          {&F::SpeedButton23, "SpeedButton23", "Close|Close the current window",
+          {TMainButton::SpeedButton23, "SpeedButton23", "Close|Close the current window",
            &F::FileCloseItemClick, true, 28},
-          {&F::SpeedButton8, "SpeedButton8", "Previous Window|Goto previous window",
+          {TMainButton::SpeedButton8, "SpeedButton8", "Previous Window|Goto previous window",
            &F::WindowPreviousItemClick, true, 28},
-          {&F::SpeedButton9, "SpeedButton9", "Next Window|Goto next window",
+          {TMainButton::SpeedButton9, "SpeedButton9", "Next Window|Goto next window",
            &F::WindowNextItemClick, true, 28}}},
-        {&F::XToolBar5,
+        {TMainToolBar::XToolBar5,
          "XToolBar5",
          "Print",
          533,
-         {{&F::SpeedButton12, "SpeedButton12", "Print|Print the image", &F::Print1Click, true, 28},
-          {&F::SpeedButton28, "SpeedButton28", "Image Information|Display image information",
-           &F::Information1Click, true, 28},
-          {&F::SpeedButton4, "SpeedButton4", "Help|Display help file contents",
+         {{TMainButton::SpeedButton12, "SpeedButton12", "Print|Print the image", &F::Print1Click,
+           true, 28},
+          {TMainButton::SpeedButton28, "SpeedButton28",
+           "Image Information|Display image information", &F::Information1Click, true, 28},
+          {TMainButton::SpeedButton4, "SpeedButton4", "Help|Display help file contents",
            &F::SpeedButton4Click, true, 28},
-          {&F::SpeedButton32, "SpeedButton32", "About|Display application information",
+          {TMainButton::SpeedButton32, "SpeedButton32", "About|Display application information",
            &F::HelpAboutItemClick, true, 28},
-          {&F::ExitBtn, "ExitBtn", "Exit|Exit this application", &F::FileExitItemClick, true, 30}}},
+          {TMainButton::ExitBtn, "ExitBtn", "Exit|Exit this application", &F::FileExitItemClick,
+           true, 30}}},
     };
-    Docks1 = new TDocks(this, Qt::TopToolBarArea, QStringLiteral("Docks1"));
-    Docks2 = new TDocks(this, Qt::LeftToolBarArea, QStringLiteral("Docks2"));
-    Docks3 = new TDocks(this, Qt::RightToolBarArea, QStringLiteral("Docks3"));
-    Docks4 = new TDocks(this, Qt::BottomToolBarArea, QStringLiteral("Docks4"));
-    docks_ = {Docks1, Docks2, Docks3, Docks4};
+    docks_ = {new TDocks(this, Qt::TopToolBarArea, QStringLiteral("Docks1")),
+              new TDocks(this, Qt::LeftToolBarArea, QStringLiteral("Docks2")),
+              new TDocks(this, Qt::RightToolBarArea, QStringLiteral("Docks3")),
+              new TDocks(this, Qt::BottomToolBarArea, QStringLiteral("Docks4"))};
     for (const auto& t : kToolBars) {
         auto* bar =
             new TXToolBar(QString::fromLatin1(t.name), QString::fromLatin1(t.caption), this);
-        this->*t.bar = bar;
+        toolBars_[Index(t.bar)] = bar;
         bar->AllDocks = &docks_;
         bar->RegistryKey = QStringLiteral("Software\\Quorvellan\\Snapholme\\Free\\ToolBars");
         bar->DockLine = 0;
@@ -361,19 +364,19 @@ void TMainForm::CreateToolBars()
             const QString name = QString::fromLatin1(b.name);
             QToolButton* button =
                 bar->AddButton(name, QString::fromLatin1(b.hint), Glyph(name), b.width);
-            this->*b.button = button;
+            buttons_[Index(b.button)] = button;
             button->setEnabled(b.enabled);
             if (const Handler handler = b.handler)
                 connect(button, &QToolButton::clicked, this,
                         [this, handler] { Run(this, handler); });
         }
-        bar->Dock(Docks1);
+        bar->Dock(Dock(Qt::TopToolBarArea));
     }
-    XToolBar1->OnDockChanged = [this] { XToolBar1DockChanged(); };
-    XToolBar2->OnDockChanged = [this] { XToolBar2DockChanged(); };
-    XToolBar3->OnDockChanged = [this] { XToolBar3DockChanged(); };
-    XToolBar4->OnDockChanged = [this] { XToolBar4DockChanged(); };
-    XToolBar5->OnDockChanged = [this] { XToolBar5DockChanged(); };
+    ToolBar(TMainToolBar::XToolBar1)->OnDockChanged = [this] { XToolBar1DockChanged(); };
+    ToolBar(TMainToolBar::XToolBar2)->OnDockChanged = [this] { XToolBar2DockChanged(); };
+    ToolBar(TMainToolBar::XToolBar3)->OnDockChanged = [this] { XToolBar3DockChanged(); };
+    ToolBar(TMainToolBar::XToolBar4)->OnDockChanged = [this] { XToolBar4DockChanged(); };
+    ToolBar(TMainToolBar::XToolBar5)->OnDockChanged = [this] { XToolBar5DockChanged(); };
     RestoreToolBarPositions();
 }
 
@@ -423,39 +426,21 @@ void TMainForm::CreateSystemMenus()
 
 void TMainForm::WireCommands()
 {
-    // The captures' menu items and buttons start their capture (kCaptureCommands has their names).
-    const struct {
-        TCaptureKind kind;
-        QAction* item;
-        QToolButton* button;
-    } captures[] = {
-        {TCaptureKind::Desktop, Desktop1, SpeedButton1},
-        {TCaptureKind::Area, Area1, SpeedButton2},
-        {TCaptureKind::Window, CaptureWindoworControl1, SpeedButton3},
-        {TCaptureKind::Icon, CaptureIcon1, SpeedButton33},
-    };
-    for (const auto& c : captures) {
-        const TCaptureKind kind = c.kind;
+    // The captures' menu items and buttons start their capture.
+    for (const TCaptureEntryPoints& c : kCaptureEntryPoints) {
+        const TCaptureKind kind = c.Kind;
         auto run = [this, kind] { Application->Guard([this, kind] { Capture(kind); }); };
-        connect(c.item, &QAction::triggered, this, run);
-        connect(c.button, &QToolButton::clicked, this, run);
+        connect(Item(c.Item), &QAction::triggered, this, run);
+        connect(Button(c.Button), &QToolButton::clicked, this, run);
     }
 }
 
-// The lookups by object name the tests use; the program goes through the handles.
-QAction* TMainForm::Item(const char* name) const
+TDocks* TMainForm::Dock(Qt::ToolBarArea side) const
 {
-    return findChild<QAction*>(QString::fromLatin1(name));
-}
-
-QToolButton* TMainForm::Button(const char* name) const
-{
-    return findChild<QToolButton*>(QString::fromLatin1(name));
-}
-
-QMenu* TMainForm::Menu(const char* name) const
-{
-    return findChild<QMenu*>(QString::fromLatin1(name));
+    for (TDocks* dock : docks_)
+        if (dock->Area() == side)
+            return dock;
+    return nullptr;
 }
 
 } // namespace snap

@@ -51,12 +51,13 @@ void TMainForm::PasteItemClick()
 
 void TMainForm::Rulers1Click()
 {
-    Rulers1->setChecked(!Rulers1->isChecked());
+    QAction* item = Item(TMainItem::Rulers1);
+    item->setChecked(!item->isChecked());
     // The newest window only, and never one that is already closed.
     TMDIChild* child = NewChild;
     if (!child || child->Closing())
         return;
-    child->SetRulersVisible(Rulers1->isChecked());
+    child->SetRulersVisible(item->isChecked());
     child->FitToPicture();
     child->FormResize();
 }

@@ -10,7 +10,7 @@ namespace snap {
 
 QList<TXToolBar*> TMainForm::ToolBars() const
 {
-    return {XToolBar1, XToolBar2, XToolBar3, XToolBar4, XToolBar5};
+    return {toolBars_.begin(), toolBars_.end()};
 }
 
 void TMainForm::RestoreToolBarPositions()
@@ -25,9 +25,10 @@ void TMainForm::SaveToolBarPositions()
 
 void TMainForm::ToolBars1Click()
 {
-    ToolBars1->setChecked(!ToolBars1->isChecked());
+    QAction* item = Item(TMainItem::ToolBars1);
+    item->setChecked(!item->isChecked());
     for (TDocks* d : docks_)
-        d->SetAllowVisible(ToolBars1->isChecked());
+        d->SetAllowVisible(item->isChecked());
     for (TXToolBar* bar : ToolBars())
         bar->ArrangeControls();
 }
@@ -40,27 +41,27 @@ void TMainForm::DockChanged(TXToolBar* bar)
 
 void TMainForm::XToolBar1DockChanged()
 {
-    DockChanged(XToolBar1);
+    DockChanged(ToolBar(TMainToolBar::XToolBar1));
 }
 
 void TMainForm::XToolBar2DockChanged()
 {
-    DockChanged(XToolBar2);
+    DockChanged(ToolBar(TMainToolBar::XToolBar2));
 }
 
 void TMainForm::XToolBar3DockChanged()
 {
-    DockChanged(XToolBar3);
+    DockChanged(ToolBar(TMainToolBar::XToolBar3));
 }
 
 void TMainForm::XToolBar4DockChanged()
 {
-    DockChanged(XToolBar4);
+    DockChanged(ToolBar(TMainToolBar::XToolBar4));
 }
 
 void TMainForm::XToolBar5DockChanged()
 {
-    DockChanged(XToolBar5);
+    DockChanged(ToolBar(TMainToolBar::XToolBar5));
 }
 
 } // namespace snap

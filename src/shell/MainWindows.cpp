@@ -83,6 +83,7 @@ void TMainForm::ActivateNeighbour(int step)
 
 void TMainForm::UpdateWindowList()
 {
+    QMenu* File1 = Menu(TMainMenu::File1);
     for (QAction* a : std::as_const(windowList_)) {
         File1->removeAction(a);
         a->deleteLater();
@@ -134,7 +135,8 @@ void TMainForm::CloseAll1Click()
 
 void TMainForm::ForceClose1Click()
 {
-    ForceClose1->setChecked(!ForceClose1->isChecked());
+    QAction* item = Item(TMainItem::ForceClose1);
+    item->setChecked(!item->isChecked());
 }
 
 } // namespace snap

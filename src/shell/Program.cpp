@@ -20,8 +20,8 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDir>
-#include <QTimer>
 #include <QScreen>
+#include <QTimer>
 #include <cstdio>
 
 namespace snap {
@@ -64,34 +64,37 @@ std::unique_ptr<TProgram> StartProgram(TPlatformServices services)
     program->Main = std::make_unique<TMainForm>(std::move(services));
     program->Main->show();
     program->Created.append(QStringLiteral("MainForm"));
-    program->Main->Dialogs.Help = program->Help.get();
+    TMainDialogs dialogs;
+    dialogs.Help = program->Help.get();
 
     // Each creation runs on its own: an error shows the standard box and start-up goes on.
     Application->Guard([&] {
         program->About = std::make_unique<TAboutBox1>(system);
-        program->Main->Dialogs.AboutBox1 = program->About.get();
+        dialogs.AboutBox1 = program->About.get();
         program->Created.append(QStringLiteral("AboutBox1"));
     });
     Application->Guard([&] {
         program->Comp = std::make_unique<TComp>();
-        program->Main->Dialogs.Comp = program->Comp.get();
+        dialogs.Comp = program->Comp.get();
         program->Created.append(QStringLiteral("Comp"));
     });
     Application->Guard([&] {
         program->Info = std::make_unique<TInfoDlg>();
-        program->Main->Dialogs.InfoDlg = program->Info.get();
+        dialogs.InfoDlg = program->Info.get();
         program->Created.append(QStringLiteral("InfoDlg"));
     });
     Application->Guard([&] {
         program->ViewModify = std::make_unique<TViewModifyDlg>();
-        program->Main->Dialogs.ViewModifyDlg = program->ViewModify.get();
+        dialogs.ViewModifyDlg = program->ViewModify.get();
         program->Created.append(QStringLiteral("ViewModifyDlg"));
     });
     Application->Guard([&] {
         program->CaptureOptions = std::make_unique<TCaptureOptionsDlg>();
-        program->Main->Dialogs.CaptureOptionsDlg = program->CaptureOptions.get();
+        dialogs.CaptureOptionsDlg = program->CaptureOptions.get();
         program->Created.append(QStringLiteral("CaptureOptionsDlg"));
     });
+
+    program->Main->HandOver(dialogs);
 
     program->Splash->HideForGood();
     return program;
@@ -211,8 +214,8 @@ int RunProgram(int argc, char** argv)
         return 2;
     }
 
-    // The name is held before the services bind keys that call it; what comes meanwhile
-    // waits for the main window.
+    // The name is held from before the main window is made (a launch that finds it then waits
+    // for it); what comes meanwhile waits for the main window.
     TSessionBusName bus(TRemoteTarget{}, QDBusConnection::sessionBus());
     auto program = StartProgram(std::move(services));
     TMainForm* main = program->Main.get();

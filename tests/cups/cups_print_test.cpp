@@ -122,7 +122,7 @@ protected:
         f.write(TBitmap(img).SaveToBytes(path));
         f.close();
         TFileDialogSeam::Answer(path);
-        Click("FileOpenItem");
+        Click(TMainItem::FileOpenItem);
     }
 
     // The PDF the queue wrote, without the printer's PJL envelope; empty after a time-out.
@@ -206,11 +206,11 @@ TEST_F(CupsPrintTest, PrintsTheActivePictureAtThePrintableTopLeftOnePixelPerDevi
     OpenPicture("second.bmp", second);
     TMDIChild* firstChild = form->MDIChildren(1);
     ASSERT_NE(firstChild, form->ActiveMDIChild());
-    form->ClientArea->setActiveSubWindow(firstChild->SubWindow());
+    ClientArea()->setActiveSubWindow(firstChild->SubWindow());
     Pump();
     ASSERT_EQ(form->ActiveMDIChild(), firstChild);
 
-    Click("Print1");
+    Click(TMainItem::Print1);
     EXPECT_TRUE(Shown().isEmpty());
     EXPECT_EQ(Screen->Cursor(), crDefault);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
@@ -246,8 +246,8 @@ TEST_F(CupsPrintTest, PrintSetupsChoiceTakesTheJobWithoutAQuestion)
     });
     const QImage picture = Pattern(120, 90, 40);
     OpenPicture("p.bmp", picture);
-    Click("PrintSetup1");
-    Click("Print1");
+    Click(TMainItem::PrintSetup1);
+    Click(TMainItem::Print1);
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(Shown().isEmpty());
     EXPECT_EQ(Screen->Cursor(), crDefault);
@@ -268,9 +268,9 @@ TEST_F(CupsPrintTest, AChosenQueueThatHasGoneIsAnError)
         f.PrinterBox->setCurrentText("SnapTestGone");
         return true;
     });
-    Click("PrintSetup1");
+    Click(TMainItem::PrintSetup1);
     RunTool("lpadmin", {"-x", "SnapTestGone"});
-    Click("Print1");
+    Click(TMainItem::Print1);
     ExpectPrinterError("Printer selected is not valid.");
 }
 
@@ -281,7 +281,7 @@ TEST_F(CupsPrintTest, NoQueueAtAllIsAnError)
     RunTool("lpadmin", {"-x", "SnapTestB"});
     ASSERT_TRUE(QPrinterInfo::defaultPrinterName().isEmpty());
     // The main window makes its printer at this first print, when the system has none.
-    Click("Print1");
+    Click(TMainItem::Print1);
     ExpectPrinterError("There is no default printer currently selected.");
 }
 
@@ -349,12 +349,12 @@ TEST_F(CupsPrintTest, TheSetupFormsChoiceIsWhatTheNextPrintUses)
         QTest::mouseClick(f.Landscape, Qt::LeftButton);
         QTest::mouseClick(f.OkButton, Qt::LeftButton);
     });
-    Click("PrintSetup1");
+    Click(TMainItem::PrintSetup1);
     EXPECT_TRUE(printers.contains("SnapTestA") && printers.contains("SnapTestB"))
         << printers.join(' ').toStdString();
     EXPECT_EQ(JobsEver(), jobsBefore) << "Print Setup printed";
 
-    Click("Print1");
+    Click(TMainItem::Print1);
     EXPECT_TRUE(Shown().isEmpty());
     const QByteArray pdf = WaitForPdf("SnapTestB");
     ASSERT_FALSE(pdf.isEmpty()) << "no job arrived on SnapTestB";
@@ -377,8 +377,8 @@ TEST_F(CupsPrintTest, CancelInTheSetupFormChangesNothing)
         QTest::mouseClick(f.Landscape, Qt::LeftButton);
         QTest::mouseClick(f.Buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
     });
-    Click("PrintSetup1");
-    Click("Print1");
+    Click(TMainItem::PrintSetup1);
+    Click(TMainItem::Print1);
     const QByteArray pdf = WaitForPdf("SnapTestA");
     ASSERT_FALSE(pdf.isEmpty()) << "no job arrived on SnapTestA";
     EXPECT_FALSE(QFile::exists(Output("SnapTestB")));

@@ -4,10 +4,13 @@
 // and the message and file dialog seams installed.
 
 #include "capture/IDlgUt.h"
+#include "dialogs/ProgramOptions.h"
 #include "dialogs/Showcfg.h"
 #include "shell/Main.h"
 #include "support/FakeServices.h"
+#include "support/ImageWindows.h"
 #include "support/TestSupport.h"
+#include "toolkit/core/IniFiles.h"
 #include "toolkit/forms/Dialogs.h"
 #include "toolkit/forms/FileDialogs.h"
 #include "toolkit/forms/Forms.h"
@@ -20,6 +23,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 #include <memory>
@@ -68,8 +72,9 @@ protected:
     void Create()
     {
         form = std::make_unique<snap::TMainForm>(fakes->services);
-        form->Dialogs.InfoDlg = info.get();
-        form->Dialogs.ViewModifyDlg = config.get();
+        dialogs.InfoDlg = info.get();
+        dialogs.ViewModifyDlg = config.get();
+        form->HandOver(dialogs);
         form->show();
         form->activateWindow();
         Pump(5);
@@ -98,23 +103,68 @@ protected:
     }
 
     // Runs a menu item exactly as a click on it does.
-    void Click(const char* item)
+    void Click(snap::TMainItem item)
     {
         QAction* a = form->Item(item);
-        ASSERT_NE(a, nullptr) << item;
-        ASSERT_TRUE(a->isEnabled()) << item << " is disabled";
+        ASSERT_NE(a, nullptr);
+        ASSERT_TRUE(a->isEnabled()) << a->objectName().toStdString() << " is disabled";
         a->trigger();
         Pump();
     }
-    void Press(const char* button)
+    void Press(snap::TMainButton button)
     {
         QToolButton* b = form->Button(button);
-        ASSERT_NE(b, nullptr) << button;
+        ASSERT_NE(b, nullptr);
         b->click();
         Pump();
     }
 
-    QString Panel(int i) const { return form->StatusBar->PanelText(i); }
+    // The window's parts as a user meets them.
+    snap::TStatusBar* StatusBar() const
+    {
+        return qobject_cast<snap::TStatusBar*>(form->statusBar());
+    }
+    QString Panel(int i) const { return StatusBar()->PanelText(i); }
+    QMdiArea* ClientArea() const { return qobject_cast<QMdiArea*>(form->centralWidget()); }
+    // The image window made last (by New, Open, Paste or a capture), while it stands.
+    snap::TMDIChild* Newest() const { return NewestImageWindow(*form); }
+    // Makes child the active image window, as a click on it does.
+    void Activate(snap::TMDIChild* child)
+    {
+        ClientArea()->setActiveSubWindow(child->SubWindow());
+        Pump();
+    }
+    // The main window active again after another window had the focus: it reads the settings
+    // file then, as at every activation of its own (with no image window active).
+    void Reactivate()
+    {
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        Pump(5);
+        form->activateWindow();
+        Pump(5);
+    }
+    // The name the Information command shows: the file-name part of the current image's name,
+    // in lower case.
+    QString InformationName()
+    {
+        QTimer::singleShot(0, [] {
+            if (QWidget* w = QApplication::activeModalWidget())
+                w->close();
+        });
+        Click(snap::TMainItem::Information1);
+        // Back in the main window, as the window manager brings the user back after a dialog.
+        form->activateWindow();
+        Pump(5);
+        return info->edName->text();
+    }
+    // The [Program Options] as the main window writes them when it closes: File, Exit.
+    snap::TProgramOptions WrittenAtExit()
+    {
+        Click(snap::TMainItem::FileExitItem);
+        return snap::TProgramOptions::Load(snap::TIniFile(Ini()));
+    }
     QString Ini() const { return folder.path() + QStringLiteral("/Snapholme.Ini"); }
     void WriteIni(const QByteArray& text)
     {
@@ -136,6 +186,7 @@ protected:
     std::unique_ptr<snap::TFakeServices> fakes;
     std::unique_ptr<snap::TInfoDlg> info;
     std::unique_ptr<snap::TViewModifyDlg> config;
+    snap::TMainDialogs dialogs; // what Create hands the window
     std::unique_ptr<snap::TMainForm> form;
 };
 

@@ -60,7 +60,7 @@ protected:
     // Renders an image window holding the marked picture; positions in device pixels.
     void Render()
     {
-        Click("FileNewItem");
+        Click(snap::TMainItem::FileNewItem);
         child = form->ActiveMDIChild();
         ASSERT_NE(child, nullptr);
         child->Image1->Picture().Take(std::make_unique<snap::TBitmap>(MarkedPicture()));

@@ -55,6 +55,7 @@ protected:
             timer->deleteLater();
             overlayName = overlay->objectName();
             hiddenDuringOverlay = !form->isVisible();
+            windowDuringOverlay = Newest() ? Newest()->Caption() : QString();
             for (const TMouse& m : events) {
                 const QEvent::Type type = m.kind == TMouse::Press     ? QEvent::MouseButtonPress
                                           : m.kind == TMouse::Release ? QEvent::MouseButtonRelease
@@ -71,7 +72,7 @@ protected:
     QList<std::uint32_t> Waits() const { return clock->waits; }
     const TBitmap* Picture() const
     {
-        TMDIChild* c = form->NewChild;
+        TMDIChild* c = Newest();
         return c ? dynamic_cast<const TBitmap*>(c->Image1->Picture().Graphic()) : nullptr;
     }
     void ExpectPixels(const QRect& from)
@@ -83,20 +84,20 @@ protected:
 
     QString overlayName;
     bool hiddenDuringOverlay = false;
+    QString windowDuringOverlay; // the caption of the window the capture made, under its overlay
 };
 
 } // namespace
 
 TEST_F(CaptureTest, DesktopCaptureIsNamedNumberedAndScrolledNotSized)
 {
-    Click("FileNewItem");
-    Click("FileNewItem");
+    Click(TMainItem::FileNewItem);
+    Click(TMainItem::FileNewItem);
     clock->waits.clear();
-    Click("Desktop1");
-    TMDIChild* child = form->NewChild;
+    Click(TMainItem::Desktop1);
+    TMDIChild* child = Newest();
     ASSERT_NE(child, nullptr);
     EXPECT_EQ(child->Caption(), "/shots/Capture 3");
-    EXPECT_EQ(form->CurrentImageName, "/shots/Capture 3");
     EXPECT_EQ(Panel(2), "Capture 3");
     EXPECT_EQ(Waits(), QList<std::uint32_t>({400}));
     ExpectPixels(QRect(0, 0, 1024, 768));
@@ -111,22 +112,23 @@ TEST_F(CaptureTest, DesktopCaptureIsNamedNumberedAndScrolledNotSized)
     EXPECT_TRUE(form->isVisible());
     EXPECT_FALSE(app->Minimized());
     // The new window counts although the program was off the screen when it came.
-    EXPECT_TRUE(form->Item("FileSaveItem")->isEnabled());
-    EXPECT_TRUE(form->Button("SaveBtn")->isEnabled());
+    EXPECT_TRUE(form->Item(TMainItem::FileSaveItem)->isEnabled());
+    EXPECT_TRUE(form->Button(TMainButton::SaveBtn)->isEnabled());
 }
 
 TEST_F(CaptureTest, AnEmptyFolderAndAFolderEndingInASlashAreUsedAsStored)
 {
-    // In the settings file too: the program reads it again whenever its window comes back.
+    // As the settings file holds them, read at the main window's activation.
     WriteIni("[Program Options]\nFile Directory=\n");
-    form->FileDirectory = "";
-    Click("Desktop1");
-    EXPECT_EQ(form->NewChild->Caption(), "/Capture 1");
+    Reactivate();
+    Click(TMainItem::Desktop1);
+    EXPECT_EQ(Newest()->Caption(), "/Capture 1");
     EXPECT_EQ(Panel(2), "Capture 1");
+    Click(TMainItem::FileCloseItem);
     WriteIni("[Program Options]\nFile Directory=/shots/\n");
-    form->FileDirectory = "/shots/";
-    Click("Desktop1");
-    EXPECT_EQ(form->NewChild->Caption(), "/shots//Capture 2");
+    Reactivate();
+    Click(TMainItem::Desktop1);
+    EXPECT_EQ(Newest()->Caption(), "/shots//Capture 1");
 }
 
 TEST_F(CaptureTest, AreaCaptureGrabsTheDraggedRectangleAfterTheOverlay)
@@ -137,12 +139,12 @@ TEST_F(CaptureTest, AreaCaptureGrabsTheDraggedRectangleAfterTheOverlay)
                {TMouse::Move, Qt::LeftButton, {300, 200}},
                {TMouse::Release, Qt::LeftButton, {300, 200}}});
     clock->waits.clear();
-    Press("SpeedButton2");
+    Press(TMainButton::SpeedButton2);
     EXPECT_EQ(overlayName, "Form2");
     EXPECT_TRUE(hiddenDuringOverlay);
     EXPECT_EQ(Waits(), QList<std::uint32_t>({400, 400}));
     ExpectPixels(QRect(100, 100, 200, 100));
-    TMDIChild* child = form->NewChild;
+    TMDIChild* child = Newest();
     EXPECT_EQ(child->Caption(), "/shots/Capture 1");
     EXPECT_EQ(child->size(), QSize(200 + child->Panel2->width(), 100 + child->Panel1->height()));
     EXPECT_EQ(Info(info->edHeight), "100");
@@ -173,9 +175,9 @@ TEST_F(CaptureTest, BadSelectionsAreReportedAndTheirWindowCloses)
         SCOPED_TRACE(row.name);
         Shown().clear();
         OnOverlay(row.events);
-        Click("Area1");
+        Click(TMainItem::Area1);
         ++number;
-        EXPECT_EQ(form->ImageCount, number);
+        EXPECT_EQ(windowDuringOverlay, QStringLiteral("/shots/Capture %1").arg(number));
         ASSERT_EQ(Shown().size(), 1);
         EXPECT_EQ(Shown().at(0).Text, "Error selecting rectangle, try again!");
         EXPECT_EQ(Shown().at(0).Title, "Information");
@@ -192,15 +194,15 @@ TEST_F(CaptureTest, ABadSelectionHandsTheActivationBackToTheWindowActiveBefore)
 {
     QList<QPointer<TMDIChild>> w;
     for (int i = 0; i < 3; ++i) {
-        Click("FileNewItem");
+        Click(TMainItem::FileNewItem);
         w.append(form->ActiveMDIChild());
     }
     // B active: neither the oldest (A) nor the new window's creation neighbour (C).
-    form->ClientArea->setActiveSubWindow(w[1]->SubWindow());
+    ClientArea()->setActiveSubWindow(w[1]->SubWindow());
     Pump();
     Shown().clear();
     OnOverlay({{TMouse::Release, Qt::RightButton, {10, 10}}});
-    Click("Area1");
+    Click(TMainItem::Area1);
     Pump();
     ASSERT_EQ(form->MDIChildCount(), 3);
     EXPECT_EQ(form->ActiveMDIChild(), w[1]);
@@ -209,18 +211,18 @@ TEST_F(CaptureTest, ABadSelectionHandsTheActivationBackToTheWindowActiveBefore)
 
 TEST_F(CaptureTest, CancelInTheBadSelectionsCloseQuestionKeepsAnEmptyWindow)
 {
-    Click("FileNewItem");
-    Click("ForceClose1");
-    Click("FileCloseItem"); // answered by nothing: Cancel keeps it
-    Click("CloseAll1");
+    Click(TMainItem::FileNewItem);
+    Click(TMainItem::ForceClose1);
+    Click(TMainItem::FileCloseItem); // answered by nothing: Cancel keeps it
+    Click(TMainItem::CloseAll1);
     Shown().clear();
     OnOverlay({{TMouse::Release, Qt::LeftButton, {5, 5}}});
     TMessageSeam::Answer(mrOk);
     TMessageSeam::Answer(mrCancel);
-    Click("Area1");
+    Click(TMainItem::Area1);
     ASSERT_EQ(Shown().size(), 2);
     EXPECT_EQ(Shown().at(1).Type, TMsgDlgType::mtConfirmation);
-    TMDIChild* child = form->NewChild;
+    TMDIChild* child = Newest();
     ASSERT_NE(child, nullptr);
     EXPECT_FALSE(child->Closing());
     EXPECT_TRUE(child->Image1->Picture().Empty());
@@ -236,12 +238,12 @@ TEST_F(CaptureTest, WindowCaptureGrabsTheWindowUnderThePointerAfterItsWait)
     form->move(before);
     OnOverlay({{TMouse::Release, Qt::MiddleButton, {500, 500}}});
     clock->waits.clear();
-    form->SystemMenu->Choose(cmCaptureWindow);
+    form->MainSystemMenu()->Choose(cmCaptureWindow);
     Pump();
     EXPECT_EQ(overlayName, "Form3");
     EXPECT_EQ(Waits(), QList<std::uint32_t>({800, 800}));
     ExpectPixels(QRect(40, 50, 100, 80));
-    TMDIChild* child = form->NewChild;
+    TMDIChild* child = Newest();
     EXPECT_EQ(child->Caption(), "/shots/Capture 1");
     EXPECT_EQ(child->size(), QSize(100 + child->Panel2->width(), 80 + child->Panel1->height()));
     EXPECT_EQ(Info(info->edHeight), "80");
@@ -255,18 +257,18 @@ TEST_F(CaptureTest, IconCaptureTakesTheSquareAtTheClickAndReportsThirtyTwo)
     OnOverlay({{TMouse::Press, Qt::LeftButton, {200, 150}},
                {TMouse::Release, Qt::LeftButton, {200, 150}}});
     clock->waits.clear();
-    Click("CaptureIcon1");
+    Click(TMainItem::CaptureIcon1);
     EXPECT_EQ(overlayName, "Form4");
     EXPECT_EQ(Waits(), QList<std::uint32_t>({400, 400}));
     ExpectPixels(QRect(200, 150, 32, 32));
     EXPECT_EQ(Info(info->edHeight), "32");
     EXPECT_EQ(Info(info->edWidth), "32");
-    EXPECT_EQ(form->NewChild->Image1->toolTip(), "Height: 32 pixels  Width: 32 pixels");
+    EXPECT_EQ(Newest()->Image1->toolTip(), "Height: 32 pixels  Width: 32 pixels");
 
     // A release before any press is a bad selection; the fields still say 32.
     Shown().clear();
     OnOverlay({{TMouse::Release, Qt::RightButton, {1, 1}}});
-    Click("CaptureIcon1");
+    Click(TMainItem::CaptureIcon1);
     ASSERT_EQ(Shown().size(), 1);
     EXPECT_EQ(Shown().at(0).Text, "Error selecting rectangle, try again!");
     EXPECT_EQ(Info(info->edHeight), "32");
@@ -274,21 +276,21 @@ TEST_F(CaptureTest, IconCaptureTakesTheSquareAtTheClickAndReportsThirtyTwo)
 
 TEST_F(CaptureTest, RolledUpTheProgramStaysAndOnlyTheSecondWaitRuns)
 {
-    form->WinRoller1->SetRoller(true);
+    form->findChild<TWinRoller*>()->SetRoller(true);
     Pump();
     EXPECT_EQ(form->windowTitle(), "Capture Desktop: F7  Area: F8  Window: F9  Icon: F10");
     OnOverlay({{TMouse::Press, Qt::LeftButton, {10, 10}},
                {TMouse::Move, Qt::LeftButton, {20, 30}},
                {TMouse::Release, Qt::LeftButton, {20, 30}}});
     clock->waits.clear();
-    Click("Area1");
+    Click(TMainItem::Area1);
     EXPECT_FALSE(hiddenDuringOverlay);
     EXPECT_EQ(Waits(), QList<std::uint32_t>({400}));
     ExpectPixels(QRect(10, 10, 10, 20));
     clock->waits.clear();
-    Click("Desktop1");
+    Click(TMainItem::Desktop1);
     EXPECT_TRUE(Waits().isEmpty());
-    form->WinRoller1->SetRoller(false);
+    form->findChild<TWinRoller*>()->SetRoller(false);
     Pump();
     EXPECT_EQ(form->windowTitle(), "Snapholme32 Lite");
 }
@@ -306,8 +308,8 @@ TEST_F(CaptureTest, HotKeysStartTheCapturesAndOneDuringAWaitIsRefused)
     fakes->hotKeys->Press(Qt::Key_F7);
     Pump(10);
     EXPECT_TRUE(pressed);
-    EXPECT_EQ(form->MDIChildCount(), 1);
-    EXPECT_EQ(form->ImageCount, 1);
+    ASSERT_EQ(form->MDIChildCount(), 1);
+    EXPECT_EQ(form->MDIChildren(0)->Caption(), "/shots/Capture 1");
 
     OnOverlay({{TMouse::Release, Qt::LeftButton, {1, 1}}});
     fakes->hotKeys->Press(Qt::Key_F8);
@@ -318,7 +320,7 @@ TEST_F(CaptureTest, HotKeysStartTheCapturesAndOneDuringAWaitIsRefused)
 TEST_F(CaptureTest, AGrabErrorIsShownAndTheProgramComesBack)
 {
     fakes->screen->failWith = "Screen capture needs an X11 session";
-    Click("Desktop1");
+    Click(TMainItem::Desktop1);
     ASSERT_EQ(Shown().size(), 1);
     EXPECT_EQ(Shown().at(0).Text, "Screen capture needs an X11 session.");
     EXPECT_TRUE(form->isVisible());
@@ -327,11 +329,11 @@ TEST_F(CaptureTest, AGrabErrorIsShownAndTheProgramComesBack)
 
 TEST_F(CaptureTest, ComingBackFromACaptureLeavesEveryWindowsRulersAsTheyWere)
 {
-    Click("Desktop1");
-    TMDIChild* older = form->NewChild;
-    Click("Desktop1");
-    Click("Rulers1"); // the newer one loses its rulers
-    Click("Desktop1");
+    Click(TMainItem::Desktop1);
+    TMDIChild* older = Newest();
+    Click(TMainItem::Desktop1);
+    Click(TMainItem::Rulers1); // the newer one loses its rulers
+    Click(TMainItem::Desktop1);
     EXPECT_TRUE(older->Panel1->isVisible());
-    EXPECT_FALSE(form->NewChild->Panel1->isVisible()); // made with the switch off
+    EXPECT_FALSE(Newest()->Panel1->isVisible()); // made with the switch off
 }

@@ -2,6 +2,7 @@
 // overlays that answer at once.
 
 #include "capture/CaptureController.h"
+#include "support/CaptureStateFields.h"
 #include "support/FakeServices.h"
 #include "toolkit/core/Exceptions.h"
 #include "toolkit/forms/Forms.h"
@@ -87,16 +88,13 @@ protected:
     void SetUp() override
     {
         fakes.screen->image = QImage(640, 480, QImage::Format_RGB32);
-        controller = std::make_unique<TCaptureController>(
-            fakes.services, host, host, host, overlays, TCaptureState{delay, count, folder, name});
+        controller =
+            std::make_unique<TCaptureController>(fakes.services, host, host, host, overlays, state);
     }
     TFakeServices fakes;
     TRecordingHost host;
     TAnsweringOverlays overlays;
-    std::int32_t delay = 400;
-    std::int32_t count = 0;
-    QString folder = QStringLiteral("/shots");
-    QString name;
+    snaptest::TCaptureStateFields state;
     std::unique_ptr<TCaptureController> controller;
 };
 
@@ -107,8 +105,8 @@ TEST_F(CaptureControllerTest, DesktopRunsItsStepsInOrderAndReportsOnce)
     controller->Run(TCaptureKind::Desktop);
     EXPECT_EQ(host.steps, QStringList({"leave", "wait 200", "window /shots/Capture 1",
                                        "fill 640x480", "range", "report 640x480", "hint", "back"}));
-    EXPECT_EQ(count, 1);
-    EXPECT_EQ(name, "/shots/Capture 1");
+    EXPECT_EQ(state.count, 1);
+    EXPECT_EQ(state.name, "/shots/Capture 1");
 }
 
 TEST_F(CaptureControllerTest, AreaAndIconGrabTheirRectangleAfterTheSecondWait)
@@ -141,8 +139,8 @@ TEST_F(CaptureControllerTest, ARefusedCaptureChangesNothing)
 {
     fakes.services.Capabilities.CaptureRefusal[int(TCaptureKind::Window)] =
         QStringLiteral("This session cannot find other programs' windows");
-    controller = std::make_unique<TCaptureController>(fakes.services, host, host, host, overlays,
-                                                      TCaptureState{delay, count, folder, name});
+    controller =
+        std::make_unique<TCaptureController>(fakes.services, host, host, host, overlays, state);
     try {
         controller->Run(TCaptureKind::Window);
         FAIL() << "not refused";
@@ -152,17 +150,17 @@ TEST_F(CaptureControllerTest, ARefusedCaptureChangesNothing)
     // Nothing hidden, waited for or made; bringing the program back is harmless.
     EXPECT_EQ(host.steps.filter(QRegularExpression("^(leave|wait|window)")), QStringList())
         << host.steps.join(", ").toStdString();
-    EXPECT_EQ(count, 0);
+    EXPECT_EQ(state.count, 0);
     EXPECT_FALSE(controller->Running());
     controller->Run(TCaptureKind::Desktop); // the others still run
-    EXPECT_EQ(count, 1);
+    EXPECT_EQ(state.count, 1);
 }
 
 TEST_F(CaptureControllerTest, ACaptureStartedDuringAnotherOnesWaitIsIgnored)
 {
     host.duringWait = [this] { controller->Run(TCaptureKind::Desktop); };
     controller->Run(TCaptureKind::Area);
-    EXPECT_EQ(count, 1);
+    EXPECT_EQ(state.count, 1);
     EXPECT_EQ(host.steps.filter("window").size(), 1);
 }
 
@@ -223,7 +221,7 @@ TEST_F(CaptureControllerTest, DesktopAnnouncesItsGrabBeforeTheWait)
         SCOPED_TRACE(testing::Message() << "delay " << c.delay << " rolled " << c.rolled);
         fakes.screen->prepared.clear();
         fakes.screen->grabs.clear();
-        delay = c.delay;
+        state.delay = c.delay;
         host.rolled = c.rolled;
         qsizetype preparedAtWait = -1;
         host.duringWait = [&] { preparedAtWait = fakes.screen->prepared.size(); };

@@ -7,6 +7,7 @@
 #include "capture/capture2.h"
 #include "capture/capture3.h"
 #include "formats/graphics/Bitmap.h"
+#include "support/CaptureStateFields.h"
 #include "support/FakeServices.h"
 #include "support/TestSupport.h"
 #include "toolkit/forms/Dialogs.h"
@@ -256,9 +257,8 @@ protected:
         fakes.screen->image = Pattern(QSize(448, 194));
         fakes.screen->primary = kPrimary.size();
         fakes.monitors->monitors = kDesk;
-        controller = std::make_unique<TCaptureController>(
-            fakes.services, host, host, host, overlays,
-            TCaptureState{delay, count, folder, name, [this] { return on; }});
+        controller =
+            std::make_unique<TCaptureController>(fakes.services, host, host, host, overlays, state);
     }
     // What the desk shows at x, y: the pattern on a monitor, black elsewhere.
     QRgb At(int x, int y, const QList<QRect>& shown) const
@@ -283,11 +283,7 @@ protected:
     TFakeServices fakes;
     TQuietHost host;
     TRecordingOverlays overlays;
-    TCaptureOn on = TCaptureOn::PrimaryMonitor;
-    std::int32_t delay = 400;
-    std::int32_t count = 0;
-    QString folder = QStringLiteral("/shots");
-    QString name;
+    snaptest::TCaptureStateFields state;
     std::unique_ptr<TCaptureController> controller;
 };
 
@@ -308,7 +304,7 @@ TEST_F(MonitorCaptures, DesktopOnEachSettingIsItsMonitorsWithBlackWhereNoneIs)
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
-        on = c.on;
+        state.on = c.on;
         fakes.locator->cursor = c.pointer;
         controller->Run(TCaptureKind::Desktop);
         EXPECT_EQ(fakes.screen->grabs.last(), c.grabbed) << Show(fakes.screen->grabs.last());
@@ -329,7 +325,7 @@ TEST_F(MonitorCaptures, ThePrimaryAloneAsksForNoMonitors)
 
 TEST_F(MonitorCaptures, OverlaysCoverTheChosenMonitorsAndGrabsAreBlackBetweenThem)
 {
-    on = TCaptureOn::AllMonitors;
+    state.on = TCaptureOn::AllMonitors;
     // Across the seam, reaching below the left monitor.
     overlays.area = TRect{-100, 50, 100, 130};
     controller->Run(TCaptureKind::Area);
@@ -343,7 +339,7 @@ TEST_F(MonitorCaptures, OverlaysCoverTheChosenMonitorsAndGrabsAreBlackBetweenThe
 
     // A window reaching from the left monitor over the primary; under the pointer's setting the
     // left monitor alone is shown.
-    on = TCaptureOn::MonitorUnderPointer;
+    state.on = TCaptureOn::MonitorUnderPointer;
     fakes.locator->windows.insert(5, QRect(-60, 10, 120, 40));
     fakes.locator->cursor = QPoint(-30, 20);
     controller->Run(TCaptureKind::Window);

@@ -29,7 +29,8 @@ protected:
     {
         MainFormTest::SetUp();
         dialog = std::make_unique<TCaptureOptionsDlg>();
-        form->Dialogs.CaptureOptionsDlg = dialog.get();
+        dialogs.CaptureOptionsDlg = dialog.get();
+        form->HandOver(dialogs);
     }
     void TearDown() override
     {
@@ -41,7 +42,7 @@ protected:
     void Open(const std::function<int(TCaptureOptionsDlg&)>& user)
     {
         TCaptureOptionsDlg::ModalSeam = user;
-        Click("CaptureOptions1");
+        Click(TMainItem::CaptureOptions1);
         TCaptureOptionsDlg::ModalSeam = nullptr;
     }
     static int Choose(TCaptureOptionsDlg& d, const char* shown)
@@ -105,7 +106,7 @@ TEST_F(CaptureOptionsTest, OkStoresTheChoiceInItsOwnSectionAndTheNextCaptureCove
     fakes->screen->primary = QSize(1024, 768);
     fakes->monitors->monitors = {{"primary", QRect(0, 0, 1024, 768), true},
                                  {"left", QRect(-300, 100, 300, 500), false}};
-    Click("Desktop1");
+    Click(TMainItem::Desktop1);
     ASSERT_FALSE(fakes->screen->grabs.isEmpty());
     EXPECT_EQ(fakes->screen->grabs.last(), QRect(-300, 0, 1324, 768));
 }

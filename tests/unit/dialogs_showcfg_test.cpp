@@ -48,7 +48,7 @@ protected:
             seen = &d;
             return user(d);
         };
-        Click("ShowConfig1");
+        Click(TMainItem::ShowConfig1);
         TViewModifyDlg::ModalSeam = nullptr;
     }
     static void Up(TViewModifyDlg& d, int times = 1)
@@ -64,9 +64,18 @@ protected:
     {
         QList<bool> out;
         for (TXToolBar* bar :
-             {form->XToolBar1, form->XToolBar2, form->XToolBar3, form->XToolBar4, form->XToolBar5})
+             {form->ToolBar(TMainToolBar::XToolBar1), form->ToolBar(TMainToolBar::XToolBar2),
+              form->ToolBar(TMainToolBar::XToolBar3), form->ToolBar(TMainToolBar::XToolBar4),
+              form->ToolBar(TMainToolBar::XToolBar5)})
             out.append(bar->AutoSavePosition);
         return out;
+    }
+    // What the next capture waits before its grab: half the delay the window holds.
+    QList<std::uint32_t> NextCaptureWaits()
+    {
+        clock->waits.clear();
+        Click(TMainItem::Desktop1);
+        return clock->waits;
     }
     QStringList Errors() const
     {
@@ -132,35 +141,38 @@ TEST_F(ConfigTest, ControlsTextsHintsTabOrderAndLook)
 
 TEST_F(ConfigTest, CancelWritesNothingAndLeavesTheFolderButTakesTheStoredValues)
 {
-    form->DelayTime = 5;
-    form->ProgramDirectory = "/changed";
-    form->FileDirectory = "/still/here";
-    form->AutoSave = false;
+    // The file changes behind the window, which read kStored when it was activated.
+    const QByteArray changed = "[Program Options]\n"
+                               "Program Directory=/opt/other\n"
+                               "File Directory=/srv/other\n"
+                               "Delay Time=300\n"
+                               "Auto Save=0\n";
+    WriteIni(changed);
     Configure([](TViewModifyDlg& d) {
-        EXPECT_EQ(d.DirField->text(), "/opt/snap");
-        EXPECT_EQ(d.FileDirField->text(), "/srv/shots");
-        EXPECT_EQ(d.DelayTimeField->text(), "800");
-        EXPECT_TRUE(d.CheckBox1->isChecked());
+        EXPECT_EQ(d.DirField->text(), "/opt/other");
+        EXPECT_EQ(d.FileDirField->text(), "/srv/other");
+        EXPECT_EQ(d.DelayTimeField->text(), "300");
+        EXPECT_FALSE(d.CheckBox1->isChecked());
         d.DirField->setText("/typed");
         d.DelayTimeField->setText("42");
         return int(mrCancel);
     });
-    EXPECT_EQ(ReadIni(), kStored);
-    EXPECT_EQ(form->FileDirectory, "/still/here");
-    EXPECT_EQ(form->DelayTime, 800);
-    EXPECT_EQ(form->ProgramDirectory, "/opt/snap");
-    EXPECT_TRUE(form->AutoSave);
+    EXPECT_EQ(ReadIni(), changed);
     EXPECT_TRUE(Errors().isEmpty());
+    const TProgramOptions held = WrittenAtExit();
+    EXPECT_EQ(held.FileDirectory, "/srv/shots");
+    EXPECT_EQ(held.DelayTime, 300);
+    EXPECT_EQ(held.ProgramDirectory, "/opt/other");
+    EXPECT_FALSE(held.AutoSave);
 }
 
 TEST_F(ConfigTest, SpinStepsActAtOnceAndCancelKeepsThem)
 {
-    Configure([this](TViewModifyDlg& d) {
+    Configure([](TViewModifyDlg& d) {
         Up(d, 3);
         EXPECT_EQ(d.DelayTimeField->text(), "803");
-        EXPECT_EQ(form->DelayTime, 803);
         Down(d);
-        EXPECT_EQ(form->DelayTime, 802);
+        EXPECT_EQ(d.DelayTimeField->text(), "802");
         // A typed value is where the next step starts, and the delay may go below zero.
         d.DelayTimeField->setText("  $1");
         Down(d);
@@ -169,8 +181,8 @@ TEST_F(ConfigTest, SpinStepsActAtOnceAndCancelKeepsThem)
         Up(d, 3);
         return int(mrCancel);
     });
-    EXPECT_EQ(form->DelayTime, 2);
     EXPECT_EQ(ReadIni(), kStored);
+    EXPECT_EQ(NextCaptureWaits(), QList<std::uint32_t>({1})); // a delay of 2
 }
 
 TEST_F(ConfigTest, OkStoresTheTypedValues)
@@ -197,11 +209,7 @@ TEST_F(ConfigTest, OkStoresTheTypedValues)
             return int(mrOk);
         });
         EXPECT_TRUE(Errors().isEmpty());
-        EXPECT_EQ(form->DelayTime, row.delay);
-        EXPECT_EQ(form->ProgramDirectory, " /with blanks/ ");
-        EXPECT_EQ(form->FileDirectory, "/tmp/Shots/");
         EXPECT_EQ(Panel(1), "/tmp/Shots/");
-        EXPECT_FALSE(form->AutoSave);
         EXPECT_EQ(AutoSavePositions(), QList<bool>(5, false));
         const QByteArray ini = ReadIni();
         EXPECT_TRUE(ini.contains(QByteArray("Delay Time=") + row.written + "\n")) << ini.data();
@@ -215,8 +223,8 @@ TEST_F(ConfigTest, OkStoresTheTypedValues)
         d.FileDirField->setText("/tmp/Shots");
         return int(mrOk);
     });
-    Click("FileNewItem");
-    EXPECT_TRUE(form->CurrentImageName.startsWith("/tmp/Shots/"));
+    Click(TMainItem::FileNewItem);
+    EXPECT_EQ(Newest()->Caption(), "/tmp/Shots/Unnamed 1");
 }
 
 TEST_F(ConfigTest, DelayThatIsNoIntegerOnOkFailsAfterTheProgramFolderWasTaken)
@@ -234,12 +242,14 @@ TEST_F(ConfigTest, DelayThatIsNoIntegerOnOkFailsAfterTheProgramFolderWasTaken)
         ASSERT_EQ(Errors().size(), 1);
         EXPECT_EQ(Errors()[0], QStringLiteral("'%1' is not a valid integer value.").arg(typed));
         EXPECT_EQ(TMessageSeam::Shown()[0].Title, "Snapholme");
-        EXPECT_EQ(form->ProgramDirectory, "/typed/program");
-        EXPECT_EQ(form->DelayTime, 800);
-        EXPECT_NE(form->FileDirectory, "/typed/images");
         EXPECT_NE(Panel(1), "/typed/images");
         EXPECT_EQ(ReadIni(), kStored);
     }
+    // What the window holds afterwards: the program folder taken, the rest as stored.
+    const TProgramOptions held = WrittenAtExit();
+    EXPECT_EQ(held.ProgramDirectory, "/typed/program");
+    EXPECT_EQ(held.DelayTime, 800);
+    EXPECT_EQ(held.FileDirectory, "/srv/shots");
 }
 
 TEST_F(ConfigTest, SpinFailuresLeaveTheDelayAndTheField)
@@ -266,21 +276,23 @@ TEST_F(ConfigTest, SpinFailuresLeaveTheDelayAndTheField)
             EXPECT_FALSE(arrow->isDown()) << "an error ends the hold";
             QTest::mouseRelease(arrow, Qt::LeftButton);
             EXPECT_EQ(d.DelayTimeField->text(), row.field);
-            EXPECT_EQ(form->DelayTime, row.delay);
             EXPECT_TRUE(d.isModal());
             return int(mrCancel);
         });
         EXPECT_EQ(Errors(), QStringList{row.message});
+        const QList<std::uint32_t> halfDelay =
+            row.delay / 2 > 0 ? QList<std::uint32_t>{std::uint32_t(row.delay / 2)}
+                              : QList<std::uint32_t>{};
+        EXPECT_EQ(NextCaptureWaits(), halfDelay);
     }
 }
 
 TEST_F(ConfigTest, UnwritableSettingsSkipTheStepsAfterTheFailedWrite)
 {
-    TImmutableFile locked(Ini());
-    if (!locked.ok())
-        GTEST_SKIP() << locked.why().toStdString();
+    auto locked = std::make_unique<TImmutableFile>(Ini());
+    if (!locked->ok())
+        GTEST_SKIP() << locked->why().toStdString();
     const QString panel = Panel(1);
-    const QString folder = form->FileDirectory;
     Configure([](TViewModifyDlg& d) {
         d.DirField->setText("/p");
         d.FileDirField->setText("/f");
@@ -291,13 +303,16 @@ TEST_F(ConfigTest, UnwritableSettingsSkipTheStepsAfterTheFailedWrite)
         return int(mrOk);
     });
     EXPECT_EQ(Errors(), QStringList{QStringLiteral("Unable to write to %1.").arg(Ini())});
-    EXPECT_EQ(form->ProgramDirectory, "/p");
-    EXPECT_EQ(form->DelayTime, 99);
-    EXPECT_FALSE(form->AutoSave);
-    EXPECT_EQ(form->FileDirectory, folder);
     EXPECT_EQ(Panel(1), panel);
     EXPECT_EQ(AutoSavePositions(), QList<bool>(5, true));
     EXPECT_EQ(ReadIni(), kStored);
+    // The values were taken before the write; the folder only after it.
+    locked.reset();
+    const TProgramOptions held = WrittenAtExit();
+    EXPECT_EQ(held.ProgramDirectory, "/p");
+    EXPECT_EQ(held.DelayTime, 99);
+    EXPECT_FALSE(held.AutoSave);
+    EXPECT_EQ(held.FileDirectory, "/srv/shots");
 }
 
 TEST_F(ConfigTest, TheCheckBoxActsAtOnceOnAllFiveToolbarsEvenWhenCancelled)
@@ -306,14 +321,20 @@ TEST_F(ConfigTest, TheCheckBoxActsAtOnceOnAllFiveToolbarsEvenWhenCancelled)
         QTest::mouseClick(d.CheckBox1, Qt::LeftButton, {}, QPoint(4, d.CheckBox1->height() / 2));
         EXPECT_FALSE(d.CheckBox1->isChecked());
         EXPECT_EQ(AutoSavePositions(), QList<bool>(5, false));
-        EXPECT_FALSE(form->AutoSave);
         return int(mrCancel);
     });
     EXPECT_EQ(AutoSavePositions(), QList<bool>(5, false));
-    EXPECT_FALSE(form->AutoSave);
     EXPECT_EQ(ReadIni(), kStored);
+    EXPECT_FALSE(WrittenAtExit().AutoSave);
+}
 
-    // Opening with the stored "on" turns them on again, before the dialog shows.
+TEST_F(ConfigTest, OpeningWithTheStoredOnTurnsTheToolbarsOnAgainBeforeTheDialogShows)
+{
+    Configure([this](TViewModifyDlg& d) {
+        QTest::mouseClick(d.CheckBox1, Qt::LeftButton, {}, QPoint(4, d.CheckBox1->height() / 2));
+        EXPECT_EQ(AutoSavePositions(), QList<bool>(5, false));
+        return int(mrCancel);
+    });
     Configure([this](TViewModifyDlg&) {
         EXPECT_EQ(AutoSavePositions(), QList<bool>(5, true));
         return int(mrCancel);
@@ -322,17 +343,22 @@ TEST_F(ConfigTest, TheCheckBoxActsAtOnceOnAllFiveToolbarsEvenWhenCancelled)
 
 TEST_F(ConfigTest, TheMenuSetsTheCheckBoxFromAutoSaveBeforeTheFileIsRead)
 {
-    // AutoSave off in the window, on in the file: the box goes off (turning the toolbars off),
-    // then on again from the file.
-    form->AutoSave = false;
-    QList<bool> changes;
-    Configure([&](TViewModifyDlg&) { return int(mrCancel); });
+    // AutoSave off in the window (the box turned it off at once), on in the file, and the box
+    // left on: the next opening turns the box off from the window's value (turning the
+    // toolbars off), then on again from the file.
+    Configure([](TViewModifyDlg& d) {
+        QTest::mouseClick(d.CheckBox1, Qt::LeftButton, {}, QPoint(4, d.CheckBox1->height() / 2));
+        d.CheckBox1->blockSignals(true);
+        d.CheckBox1->setChecked(true);
+        d.CheckBox1->blockSignals(false);
+        return int(mrCancel);
+    });
     ASSERT_NE(seen, nullptr);
+    QList<bool> changes;
     QObject::connect(seen->CheckBox1, &QCheckBox::toggled, [&](bool on) { changes.append(on); });
-    form->AutoSave = false;
     Configure([&](TViewModifyDlg&) { return int(mrCancel); });
     EXPECT_EQ(changes, (QList<bool>{false, true}));
-    EXPECT_TRUE(form->AutoSave);
+    EXPECT_TRUE(WrittenAtExit().AutoSave);
 }
 
 TEST_F(ConfigTest, WithoutTheSectionTheDefaultsShow)
@@ -405,16 +431,16 @@ TEST_F(ConfigTest, TheRealDialogClosesWithEscapeAsCancelAndEnterAsOk)
         });
     };
     answer(Qt::Key_Escape, QStringLiteral("1234"));
-    Click("ShowConfig1");
+    Click(TMainItem::ShowConfig1);
     EXPECT_EQ(focused, "OKBtn");
     EXPECT_EQ(ReadIni(), kStored);
     EXPECT_FALSE(QApplication::activeModalWidget());
 
     answer(Qt::Key_Return, QStringLiteral("1234"));
-    Click("ShowConfig1");
+    Click(TMainItem::ShowConfig1);
     EXPECT_EQ(focused, "OKBtn");
-    EXPECT_EQ(form->DelayTime, 1234);
     EXPECT_TRUE(ReadIni().contains("Delay Time=1234"));
+    EXPECT_EQ(NextCaptureWaits(), QList<std::uint32_t>({617}));
 }
 
 // Three of the keys in CR LF lines, the last of them ending in a lone CR, Auto Save missing:
@@ -430,19 +456,12 @@ protected:
 
 TEST_F(ConfigLoneCrTest, DelayTimeKeepsItsValueAfterOkAndExit)
 {
-    EXPECT_EQ(form->DelayTime, 5);
     Configure([](TViewModifyDlg&) { return int(mrOk); });
     EXPECT_EQ(ReadIni(), "[Program Options]\r\nProgram Directory=/opt/snap\r\n"
                          "File Directory=/srv/shots\r\nDelay Time=5\rAuto Save=1\r\n");
     // As the dialog closes the main window is activated again and reads the file.
-    QWidget other;
-    other.show();
-    other.activateWindow();
-    Pump(5);
-    form->activateWindow();
-    Pump(5);
-    EXPECT_EQ(form->DelayTime, 5);
-    Click("FileExitItem");
+    Reactivate();
+    Click(TMainItem::FileExitItem);
     EXPECT_TRUE(Errors().isEmpty()) << Errors().join("\n").toStdString();
     EXPECT_EQ(TIniFile(Ini()).ReadInteger(QStringLiteral("Program Options"),
                                           QStringLiteral("Delay Time"), 800),

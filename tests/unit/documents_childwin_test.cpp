@@ -49,7 +49,7 @@ protected:
     void New(int count = 1)
     {
         for (int i = 0; i < count; ++i)
-            Click("FileNewItem");
+            Click(TMainItem::FileNewItem);
     }
     void GiveSize(TMDIChild* child, int w, int h, QByteArray bytes = "picture")
     {
@@ -70,8 +70,8 @@ protected:
     }
     void ForceCloseOff()
     {
-        Click("ForceClose1");
-        ASSERT_FALSE(form->Item("ForceClose1")->isChecked());
+        Click(TMainItem::ForceClose1);
+        ASSERT_FALSE(form->Item(TMainItem::ForceClose1)->isChecked());
     }
 };
 
@@ -82,22 +82,21 @@ TEST_F(ChildwinTest, NumberingIsSharedAndResetOnlyByCloseOfTheLastAndCloseAll)
     New(2);
     EXPECT_EQ(Active()->Caption(), Images() + "/Unnamed 2");
     EXPECT_EQ(Panel(2), "Unnamed 2");
-    EXPECT_EQ(form->CurrentImageName, Images() + "/Unnamed 2");
-    EXPECT_EQ(form->NewChild, Active());
+    EXPECT_EQ(InformationName(), "unnamed 2");
 
-    Click("FileCloseItem"); // not the last one
-    EXPECT_EQ(form->ImageCount, 2);
+    Click(TMainItem::FileCloseItem); // not the last one: the count goes on
     EXPECT_EQ(Panel(2), "Unnamed 1");
-    Click("FileCloseItem");
-    EXPECT_EQ(form->ImageCount, 0);
+    New();
+    EXPECT_EQ(Active()->Caption(), Images() + "/Unnamed 3");
+    Click(TMainItem::FileCloseItem);
+    Click(TMainItem::FileCloseItem); // the last one
     EXPECT_EQ(Panel(2), "No Image");
     New();
     EXPECT_EQ(Active()->Caption(), Images() + "/Unnamed 1");
 
     New(2);
-    Click("CloseAll1");
+    Click(TMainItem::CloseAll1);
     EXPECT_EQ(form->MDIChildCount(), 0);
-    EXPECT_EQ(form->ImageCount, 0);
     EXPECT_TRUE(Shown().isEmpty());
     New();
     EXPECT_EQ(Active()->Caption(), Images() + "/Unnamed 1");
@@ -109,20 +108,19 @@ TEST_F(ChildwinTest, TheCloseQuestionAndItsThreeAnswers)
     ForceCloseOff();
     TMDIChild* child = Active();
     TMessageSeam::Answer(mrCancel);
-    Click("FileCloseItem");
+    Click(TMainItem::FileCloseItem);
     ASSERT_EQ(Shown().size(), 1);
     EXPECT_EQ(Shown().at(0).Text, "'" + Images() + "/Unnamed 1' has been modified, save?");
     EXPECT_EQ(Shown().at(0).Title, "Confirm");
     EXPECT_EQ(Shown().at(0).Type, TMsgDlgType::mtConfirmation);
     EXPECT_EQ(Shown().at(0).Buttons, mbYes | mbNo | mbCancel);
     EXPECT_EQ(form->MDIChildCount(), 1);
-    EXPECT_EQ(form->ImageCount, 1);
     EXPECT_EQ(Panel(2), "Unnamed 1");
 
     // Yes saves by the Save rule, then closes.
     GiveSize(child, 10, 10, "yes-data");
     TMessageSeam::Answer(mrYes);
-    Click("FileCloseItem");
+    Click(TMainItem::FileCloseItem);
     EXPECT_EQ(Read(Images() + "/Unnamed 1.bmp"), "yes-data");
     EXPECT_EQ(form->MDIChildCount(), 0);
 
@@ -133,7 +131,7 @@ TEST_F(ChildwinTest, TheCloseQuestionAndItsThreeAnswers)
     TMessageSeam::Answer(mrYes);
     TMessageSeam::Answer(mrNo);
     Shown().clear();
-    Click("FileCloseItem");
+    Click(TMainItem::FileCloseItem);
     ASSERT_EQ(Shown().size(), 2);
     EXPECT_EQ(Shown().at(1).Text, Images() + "/Unnamed 1.bmp exists, Delete?");
     EXPECT_EQ(Shown().at(1).Title, "Information");
@@ -152,7 +150,7 @@ TEST_F(ChildwinTest, YesSavesTheWindowBeingClosedEvenWhenAnotherIsActive)
     // Close All asks from the end of the list: the older window first.
     TMessageSeam::Answer(mrYes);
     TMessageSeam::Answer(mrNo);
-    Click("CloseAll1");
+    Click(TMainItem::CloseAll1);
     ASSERT_EQ(Shown().size(), 2);
     EXPECT_TRUE(Shown().at(0).Text.contains("Unnamed 1'"));
     EXPECT_TRUE(Shown().at(1).Text.contains("Unnamed 2'"));
@@ -167,10 +165,11 @@ TEST_F(ChildwinTest, CloseAllGoesOnAfterCancelAndResetsTheCounter)
     TMessageSeam::Answer(mrNo);
     TMessageSeam::Answer(mrCancel);
     TMessageSeam::Answer(mrNo);
-    Click("CloseAll1");
+    Click(TMainItem::CloseAll1);
     EXPECT_EQ(Shown().size(), 3);
     EXPECT_EQ(Captions(), QStringList({Images() + "/Unnamed 2"}));
-    EXPECT_EQ(form->ImageCount, 0);
+    New();
+    EXPECT_EQ(Active()->Caption(), Images() + "/Unnamed 1");
 }
 
 TEST_F(ChildwinTest, SaveNameRule)
@@ -191,11 +190,11 @@ TEST_F(ChildwinTest, SaveNameRule)
         SCOPED_TRACE(row.caption);
         GiveSize(Active(), 3, 3, row.caption);
         Active()->SetCaption(QString::fromLatin1(row.caption));
-        Click("FileSaveItem");
+        Click(TMainItem::FileSaveItem);
         const QString path = Images() + "/" + row.file;
         EXPECT_EQ(Read(path), row.caption);
         EXPECT_EQ(Active()->Caption(), path);
-        EXPECT_EQ(form->CurrentImageName, path);
+        EXPECT_EQ(InformationName(), QString::fromLatin1(row.file).toLower());
         EXPECT_EQ(Panel(1), Images() + "/");
         EXPECT_EQ(Panel(2), QString::fromLatin1(row.file));
     }
@@ -206,13 +205,13 @@ TEST_F(ChildwinTest, SavingAgainAsksBeforeReplacing)
 {
     New();
     GiveSize(Active(), 3, 3, "one");
-    Click("FileSaveItem");
+    Click(TMainItem::FileSaveItem);
     GiveSize(Active(), 3, 3, "two");
     TMessageSeam::Answer(mrNo);
-    Click("FileSaveItem");
+    Click(TMainItem::FileSaveItem);
     EXPECT_EQ(Read(Images() + "/Unnamed 1.bmp"), "one");
     TMessageSeam::Answer(mrYes);
-    Click("FileSaveItem");
+    Click(TMainItem::FileSaveItem);
     EXPECT_EQ(Read(Images() + "/Unnamed 1.bmp"), "two");
     EXPECT_EQ(Shown().size(), 2);
 }
@@ -221,7 +220,7 @@ TEST_F(ChildwinTest, AFailedSaveKeepsTheOldFileAndTheCaption)
 {
     New();
     GiveSize(Active(), 3, 3, "old");
-    Click("FileSaveItem");
+    Click(TMainItem::FileSaveItem);
     const QString path = Images() + "/Unnamed 1.bmp";
     Active()->SetCaption(Images() + "/Unnamed 1");
     GiveSize(Active(), 3, 3, "new");
@@ -229,7 +228,7 @@ TEST_F(ChildwinTest, AFailedSaveKeepsTheOldFileAndTheCaption)
     if (!locked.ok())
         GTEST_SKIP() << locked.why().toStdString();
     TMessageSeam::Answer(mrYes);
-    Click("FileSaveItem");
+    Click(TMainItem::FileSaveItem);
     ASSERT_EQ(Shown().size(), 2);
     EXPECT_EQ(Shown().at(1).Text, "Cannot create file " + path + ".");
     EXPECT_EQ(Read(path), "old");
@@ -238,11 +237,12 @@ TEST_F(ChildwinTest, AFailedSaveKeepsTheOldFileAndTheCaption)
 
 TEST_F(ChildwinTest, SaveIntoAMissingFolderReportsCannotCreate)
 {
+    WriteIni("[Program Options]\nFile Directory=" + folder.path().toUtf8() + "/missing\n");
+    Reactivate();
     New();
-    form->FileDirectory = folder.path() + "/missing";
     GiveSize(Active(), 3, 3);
     const QString caption = Active()->Caption();
-    Click("FileSaveItem");
+    Click(TMainItem::FileSaveItem);
     ASSERT_EQ(Shown().size(), 1);
     EXPECT_EQ(Shown().at(0).Text,
               "Cannot create file " + folder.path() + "/missing/Unnamed 1.bmp.");
@@ -252,7 +252,7 @@ TEST_F(ChildwinTest, SaveIntoAMissingFolderReportsCannotCreate)
 TEST_F(ChildwinTest, AnEmptyPictureWritesNothingButRenamesTheWindow)
 {
     New();
-    Click("FileSaveItem");
+    Click(TMainItem::FileSaveItem);
     EXPECT_FALSE(QFile::exists(Images() + "/Unnamed 1.bmp"));
     EXPECT_EQ(Active()->Caption(), Images() + "/Unnamed 1.bmp");
     EXPECT_EQ(Panel(2), "Unnamed 1.bmp");
@@ -263,12 +263,12 @@ TEST_F(ChildwinTest, NextAndPreviousVisitEveryWindowInTurn)
     for (int n : {1, 2, 3}) {
         SCOPED_TRACE(n);
         if (form->MDIChildCount() > 0)
-            Click("CloseAll1");
+            Click(TMainItem::CloseAll1);
         New(n);
         const QString start = Active()->Caption();
         QStringList forward;
         for (int i = 0; i < n; ++i) {
-            Click("WindowNextItem");
+            Click(TMainItem::WindowNextItem);
             forward.append(Active()->Caption());
             EXPECT_EQ(Panel(2), Active()->Caption().section('/', -1));
         }
@@ -276,7 +276,7 @@ TEST_F(ChildwinTest, NextAndPreviousVisitEveryWindowInTurn)
         EXPECT_EQ(QSet<QString>(forward.begin(), forward.end()).size(), n);
         QStringList backward;
         for (int i = 0; i < n; ++i) {
-            Press("SpeedButton8");
+            Press(TMainButton::SpeedButton8);
             backward.append(Active()->Caption());
         }
         EXPECT_EQ(backward.last(), start);
@@ -296,10 +296,10 @@ TEST_F(ChildwinTest, TilingsFillTheClientAreaAndLeaveIconsAlone)
     QMdiSubWindow* icon = form->MDIChildren(2)->SubWindow();
     icon->showMinimized();
     Pump();
-    const QRect client = form->ClientArea->viewport()->rect();
+    const QRect client = ClientArea()->viewport()->rect();
     const int iconHeight = icon->height();
 
-    Click("TileHorzontallyItem");
+    Click(TMainItem::TileHorzontallyItem);
     QRect a = first->geometry();
     QRect b = second->geometry();
     EXPECT_EQ(a.width(), client.width());
@@ -309,16 +309,15 @@ TEST_F(ChildwinTest, TilingsFillTheClientAreaAndLeaveIconsAlone)
     EXPECT_FALSE(a.intersects(b));
     EXPECT_TRUE(icon->isMinimized());
 
-    Press("SpeedButton17");
+    Press(TMainButton::SpeedButton17);
     a = first->geometry();
     b = second->geometry();
     EXPECT_EQ(a.height(), client.height() - iconHeight);
     EXPECT_EQ(a.width() + b.width(), client.width());
     EXPECT_EQ(a.top(), b.top());
     EXPECT_FALSE(a.intersects(b));
-    EXPECT_EQ(form->CurrentTileMode, TMainForm::TileMode::Vertical);
 
-    Click("WindowCascadeItem");
+    Click(TMainItem::WindowCascadeItem);
     a = first->geometry();
     b = second->geometry();
     EXPECT_GE(a.width(), client.width() / 2);
@@ -328,11 +327,11 @@ TEST_F(ChildwinTest, TilingsFillTheClientAreaAndLeaveIconsAlone)
 TEST_F(ChildwinTest, MinimizeAllThenArrangeIconsLinesThemUpAtTheBottom)
 {
     New(3);
-    Click("WindowMinimizeItem");
+    Click(TMainItem::WindowMinimizeItem);
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(form->MDIChildren(i)->SubWindow()->isMinimized());
-    Click("WindowArrangeItem");
-    const int bottom = form->ClientArea->viewport()->height();
+    Click(TMainItem::WindowArrangeItem);
+    const int bottom = ClientArea()->viewport()->height();
     QList<int> lefts;
     for (int i = 0; i < 3; ++i) {
         const QRect g = form->MDIChildren(i)->SubWindow()->geometry();
@@ -368,7 +367,7 @@ TEST_F(ChildwinTest, FitToPictureAddsTheRulerMarginsWhileTheSwitchIsOn)
     child->SetSizeHint();
     EXPECT_EQ(child->Image1->toolTip(), "Height: 50 pixels  Width: 100 pixels");
 
-    Click("Rulers1");
+    Click(TMainItem::Rulers1);
     EXPECT_FALSE(child->Panel1->isVisible());
     EXPECT_EQ(child->size(), QSize(100, 50));
     EXPECT_EQ(child->HorzRange(), 100);
@@ -406,22 +405,22 @@ TEST_F(ChildwinTest, RulersSwitchedBackOnRestoreTheWindowExactlyAsBefore)
     ASSERT_GT(margin, 0);
     EXPECT_EQ(before.picture, QRect(margin, margin, 100, 50));
 
-    Click("Rulers1");
+    Click(TMainItem::Rulers1);
     EXPECT_EQ(child->size(), QSize(100, 50));
-    Click("Rulers1");
+    Click(TMainItem::Rulers1);
     EXPECT_TRUE(child->Panel1->isVisible());
     EXPECT_TRUE(look(child) == before)
         << "client " << child->width() << "x" << child->height() << ", picture at "
         << child->Image1->x() << "," << child->Image1->y();
 
     // A window made while the switch was off comes up as one made with the rulers on.
-    Click("Rulers1");
+    Click(TMainItem::Rulers1);
     New();
     TMDIChild* made = Active();
     GiveSize(made, 100, 50);
     made->FitToPicture();
     EXPECT_EQ(made->size(), QSize(100, 50));
-    Click("Rulers1");
+    Click(TMainItem::Rulers1);
     EXPECT_EQ(made->size(), QSize(100 + margin, 50 + margin));
     EXPECT_EQ(made->Image1->geometry(), QRect(margin, margin, 100, 50));
     EXPECT_FALSE(made->HorzScrollBar->isVisible());
@@ -455,7 +454,7 @@ TEST_F(ChildwinTest, TheRulersSwitchActsOnTheNewestOpenWindowOnly)
     GiveSize(newer, 80, 60);
     newer->FitToPicture();
     const QSize olderSize = older->size();
-    Click("Rulers1");
+    Click(TMainItem::Rulers1);
     EXPECT_FALSE(newer->Panel1->isVisible());
     EXPECT_EQ(newer->size(), QSize(80, 60));
     EXPECT_TRUE(older->Panel1->isVisible());
@@ -463,13 +462,12 @@ TEST_F(ChildwinTest, TheRulersSwitchActsOnTheNewestOpenWindowOnly)
     EXPECT_EQ(newer->HRuler1->width(), newer->Panel1->width());
 
     // The newest window closed: the switch leaves it alone.
-    form->ClientArea->setActiveSubWindow(newer->SubWindow());
-    Click("FileCloseItem");
-    Click("Rulers1");
+    ClientArea()->setActiveSubWindow(newer->SubWindow());
+    Click(TMainItem::FileCloseItem);
+    Click(TMainItem::Rulers1);
     Pump();
-    Click("Rulers1");
+    Click(TMainItem::Rulers1);
     EXPECT_TRUE(older->Panel1->isVisible());
-    EXPECT_EQ(form->NewChild, nullptr);
 }
 
 TEST_F(ChildwinTest, UnitsButtonCyclesAllFourStates)
@@ -503,22 +501,23 @@ TEST_F(ChildwinTest, ActivationShowsTheWindowsNameInTheStatusBar)
     New(2);
     TMDIChild* first = form->MDIChildren(1);
     first->SetCaption("Unnamed");
-    form->ClientArea->setActiveSubWindow(first->SubWindow());
+    ClientArea()->setActiveSubWindow(first->SubWindow());
     Pump();
     EXPECT_EQ(Panel(2), "Unnamed");
     EXPECT_EQ(form->MDIChildren(0), first);
     // The last window closed through its own close box leaves the counter and the name.
-    Click("FileCloseItem");
+    Click(TMainItem::FileCloseItem);
     form->MDIChildren(0)->SubWindow()->close();
     Pump();
     EXPECT_EQ(form->MDIChildCount(), 0);
-    EXPECT_EQ(form->ImageCount, 2);
+    New();
+    EXPECT_EQ(Active()->Caption(), Images() + "/Unnamed 3");
 }
 
 TEST_F(ChildwinTest, TheFileMenuListsTheOpenWindowsAndActivatesThem)
 {
     New(2);
-    QMenu* file = form->Menu("File1");
+    QMenu* file = form->Menu(TMainMenu::File1);
     emit file->aboutToShow();
     QAction* first = form->findChild<QAction*>("WindowListItem1");
     QAction* second = form->findChild<QAction*>("WindowListItem2");
@@ -531,7 +530,7 @@ TEST_F(ChildwinTest, TheFileMenuListsTheOpenWindowsAndActivatesThem)
     first->trigger();
     Pump();
     EXPECT_EQ(Active()->Caption(), Images() + "/Unnamed 1");
-    Click("CloseAll1");
+    Click(TMainItem::CloseAll1);
     emit file->aboutToShow();
     Pump();
     EXPECT_EQ(form->findChild<QAction*>("WindowListItem1"), nullptr);

@@ -56,7 +56,7 @@ protected:
     void Open(const QString& path)
     {
         TFileDialogSeam::Answer(path);
-        Click("FileOpenItem");
+        Click(TMainItem::FileOpenItem);
     }
     TMDIChild* Active() const { return form->ActiveMDIChild(); }
     const TBitmap* BitmapOf(TMDIChild* child) const
@@ -79,11 +79,12 @@ protected:
 TEST_F(FilesTest, OpenAsksWithTheDialogsSettingsAndSizesTheWindow)
 {
     const QString path = WriteBmp("PHOTO.BMP", Pattern(100, 50));
-    form->move(3, 7);
-    form->OpenDialog1->FileName = "left over";
     Open(path);
-    ASSERT_EQ(TFileDialogSeam::Asked().size(), 1);
-    const TFileDialogRequest asked = TFileDialogSeam::Asked().at(0);
+    form->move(3, 7);
+    // The name chosen last time is not offered again.
+    Open(path);
+    ASSERT_EQ(TFileDialogSeam::Asked().size(), 2);
+    const TFileDialogRequest asked = TFileDialogSeam::Asked().at(1);
     EXPECT_EQ(asked.FileName, "");
     EXPECT_EQ(asked.InitialDir, Images());
     EXPECT_EQ(asked.DefaultExt, "*.bmp");
@@ -94,9 +95,8 @@ TEST_F(FilesTest, OpenAsksWithTheDialogsSettingsAndSizesTheWindow)
 
     TMDIChild* child = Active();
     ASSERT_NE(child, nullptr);
-    EXPECT_EQ(form->NewChild, child);
+    EXPECT_EQ(Newest(), child);
     EXPECT_EQ(child->Caption(), path);
-    EXPECT_EQ(form->CurrentImageName, path);
     EXPECT_EQ(Panel(2), "PHOTO.BMP");
     const int m = child->Panel2->width();
     EXPECT_EQ(child->size(), QSize(100 + m, 50 + child->Panel1->height()));
@@ -106,17 +106,20 @@ TEST_F(FilesTest, OpenAsksWithTheDialogsSettingsAndSizesTheWindow)
                                       (Screen->Height() - frame.height()) / 2));
     ASSERT_NE(BitmapOf(child), nullptr);
     EXPECT_EQ(BitmapOf(child)->Image().convertToFormat(QImage::Format_RGB32), Pattern(100, 50));
-    EXPECT_EQ(form->ImageCount, 0);
+    EXPECT_EQ(InformationName(), "photo.bmp");
+    // Opening numbers nothing.
+    Click(TMainItem::FileNewItem);
+    EXPECT_EQ(Newest()->Caption(), Images() + "/Unnamed 1");
 }
 
 TEST_F(FilesTest, CancelledOpenChangesNothing)
 {
-    form->CurrentImageName = "before";
+    Click(TMainItem::FileNewItem);
     TFileDialogSeam::Answer(std::nullopt);
-    Click("FileOpenItem");
-    EXPECT_EQ(form->MDIChildCount(), 0);
-    EXPECT_EQ(form->CurrentImageName, "before");
-    EXPECT_EQ(Panel(2), "No Image");
+    Click(TMainItem::FileOpenItem);
+    EXPECT_EQ(form->MDIChildCount(), 1);
+    EXPECT_EQ(InformationName(), "unnamed 1");
+    EXPECT_EQ(Panel(2), "Unnamed 1");
 }
 
 TEST_F(FilesTest, OpenErrorsLeaveTheEmptyWindowCaptionedWithThePath)
@@ -148,7 +151,7 @@ TEST_F(FilesTest, OpenErrorsLeaveTheEmptyWindowCaptionedWithThePath)
         EXPECT_EQ(Active()->Caption(), row.path);
         EXPECT_TRUE(Active()->Image1->Picture().Empty());
         EXPECT_EQ(Active()->Image1->toolTip(), "");
-        EXPECT_EQ(form->CurrentImageName, row.path);
+        EXPECT_EQ(InformationName(), row.path.mid(row.path.lastIndexOf('/') + 1).toLower());
     }
     Shown().clear();
 }
@@ -191,7 +194,7 @@ TEST_F(FilesTest, TheRealOpenDialogHandsATypedNameOverAsTyped)
             if (dialog->isVisible()) // refused: leave the dialog as a user would
                 dialog->reject();
         });
-        Click("FileOpenItem");
+        Click(TMainItem::FileOpenItem);
         ASSERT_TRUE(typed);
         ASSERT_NE(Active(), nullptr) << "the dialog refused the name";
         EXPECT_EQ(Active()->Caption().toStdString(), row.caption.toStdString());
@@ -211,7 +214,7 @@ TEST_F(FilesTest, SaveAsWritesTheGraphicsOwnFormatAndRenamesTheWindow)
     Open(WriteBmp("a.bmp", Pattern(20, 10)));
     TFileDialogSeam::Asked().clear();
     TFileDialogSeam::Answer(std::nullopt);
-    Click("FileSaveAsItem");
+    Click(TMainItem::FileSaveAsItem);
     ASSERT_EQ(TFileDialogSeam::Asked().size(), 1);
     TFileDialogRequest asked = TFileDialogSeam::Asked().at(0);
     EXPECT_EQ(asked.Title, "Save Image As");
@@ -226,42 +229,43 @@ TEST_F(FilesTest, SaveAsWritesTheGraphicsOwnFormatAndRenamesTheWindow)
     // A bitmap saved under a metafile name is bitmap data all the same.
     const QString target = Images() + "/picture.wmf";
     TFileDialogSeam::Answer(target);
-    Click("FileSaveAsItem");
+    Click(TMainItem::FileSaveAsItem);
     QFile f(target);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.read(2) == "BM");
     EXPECT_EQ(Active()->Caption(), target);
-    EXPECT_EQ(form->CurrentImageName, target);
+    EXPECT_EQ(InformationName(), "picture.wmf");
     EXPECT_EQ(Panel(1), Images() + "/");
     EXPECT_EQ(Panel(2), "picture.wmf");
     // The dialog proposes the last path next time.
     TFileDialogSeam::Answer(std::nullopt);
-    Click("FileSaveAsItem");
+    Click(TMainItem::FileSaveAsItem);
     EXPECT_EQ(TFileDialogSeam::Asked().last().FileName, target);
 }
 
 TEST_F(FilesTest, CopyThenPasteNewGivesTheSamePictureStretched)
 {
     Open(WriteBmp("c.bmp", Pattern(30, 20)));
-    Click("CopyItem");
+    Click(TMainItem::CopyItem);
     ASSERT_TRUE(QGuiApplication::clipboard()->mimeData()->hasImage());
-    const int count = form->ImageCount;
-    Click("PasteItem");
+    Click(TMainItem::PasteItem);
     TMDIChild* pasted = Active();
     EXPECT_EQ(pasted->Caption(), "Unnamed");
     EXPECT_EQ(Panel(2), "Unnamed");
-    EXPECT_EQ(form->ImageCount, count);
     EXPECT_TRUE(pasted->Image1->Stretch());
     ASSERT_NE(BitmapOf(pasted), nullptr);
     EXPECT_EQ(BitmapOf(pasted)->Image().convertToFormat(QImage::Format_RGB32), Pattern(30, 20));
     EXPECT_TRUE(Shown().isEmpty());
+    // Pasting numbers nothing.
+    Click(TMainItem::FileNewItem);
+    EXPECT_EQ(Newest()->Caption(), Images() + "/Unnamed 1");
 }
 
 TEST_F(FilesTest, PasteNewWithoutAPictureSaysSoAndKeepsTheEmptyWindow)
 {
-    Click("FileNewItem");
+    Click(TMainItem::FileNewItem);
     QGuiApplication::clipboard()->setText("just text");
-    Click("PasteItem");
+    Click(TMainItem::PasteItem);
     ASSERT_EQ(Shown().size(), 1);
     EXPECT_EQ(Shown().at(0).Text, "There is no image on the Clipboard");
     EXPECT_EQ(Shown().at(0).Title, "Information");
@@ -283,7 +287,7 @@ TEST_F(FilesTest, AMetafileTooLargeToConvertIsRefusedOnSaveAsAndCopy)
     ASSERT_TRUE(Shown().isEmpty());
     const QString target = Images() + "/copy.wmf";
     TFileDialogSeam::Answer(target);
-    Click("FileSaveAsItem");
+    Click(TMainItem::FileSaveAsItem);
     ASSERT_EQ(Shown().size(), 1);
     EXPECT_EQ(Shown().at(0).Text, "Metafile is too large to convert.");
     EXPECT_FALSE(QFile::exists(target));
@@ -298,7 +302,7 @@ TEST_F(FilesTest, AMetafileTooLargeToConvertIsRefusedOnSaveAsAndCopy)
         f.write(test::HostileWmfBitmaps(2000));
     }
     Open(wmf);
-    Click("CopyItem");
+    Click(TMainItem::CopyItem);
     ASSERT_EQ(Shown().size(), 1);
     EXPECT_EQ(Shown().at(0).Text, "Metafile is too large to convert.");
     EXPECT_FALSE(ClipboardHasPicture(QGuiApplication::clipboard()->mimeData()));
@@ -306,11 +310,11 @@ TEST_F(FilesTest, AMetafileTooLargeToConvertIsRefusedOnSaveAsAndCopy)
 
 TEST_F(FilesTest, PasteNewOfDataThatDoesNotDecodeIsAnInvalidFormat)
 {
-    Click("FileNewItem");
+    Click(TMainItem::FileNewItem);
     auto* data = new QMimeData;
     data->setData("image/png", "not a png");
     QGuiApplication::clipboard()->setMimeData(data);
-    Click("PasteItem");
+    Click(TMainItem::PasteItem);
     ASSERT_EQ(Shown().size(), 1);
     EXPECT_EQ(Shown().at(0).Text, "Invalid clipboard format.");
     EXPECT_FALSE(Active()->Image1->Stretch());
@@ -321,14 +325,14 @@ TEST_F(FilesTest, InformationShowsNameSizeAndTheDisplaysColours)
 {
     Open(WriteBmp("Info.bmp", Pattern(64, 48)));
     fakes->display->bits = 32;
-    WithInfoClosed([&] { Press("SpeedButton28"); });
+    WithInfoClosed([&] { Press(TMainButton::SpeedButton28); });
     EXPECT_EQ(info->edName->text(), "info.bmp");
     EXPECT_EQ(info->edHeight->text(), "48");
     EXPECT_EQ(info->edWidth->text(), "64");
     EXPECT_EQ(info->edColors->text(), "4294967296");
     fakes->display->bits = 16;
-    Click("FileNewItem");
-    WithInfoClosed([&] { Press("SpeedButton28"); });
+    Click(TMainItem::FileNewItem);
+    WithInfoClosed([&] { Press(TMainButton::SpeedButton28); });
     EXPECT_EQ(info->edColors->text(), "65536");
     EXPECT_EQ(info->edHeight->text(), "0");
     EXPECT_EQ(info->edName->text(), "unnamed 1");
@@ -342,10 +346,12 @@ TEST_F(FilesTest, PrintPutsThePictureAtTheTopLeftOnePixelPerDevicePixel)
     printer.setFullPage(true);
     const QString pdf = folder.path() + "/out.pdf";
     printer.setOutputFileName(pdf);
-    form->Dialogs.Printer = &printer;
+    dialogs.Printer = &printer;
+    form->HandOver(dialogs);
     Open(WriteBmp("p.bmp", Pattern(60, 40)));
-    Click("Print1");
-    form->Dialogs.Printer = nullptr;
+    Click(TMainItem::Print1);
+    dialogs.Printer = nullptr;
+    form->HandOver(dialogs);
     EXPECT_TRUE(Shown().isEmpty());
     EXPECT_EQ(Screen->Cursor(), crDefault);
     ASSERT_TRUE(QFile::exists(pdf));
@@ -372,7 +378,8 @@ TEST_F(FilesTest, PrintSetupIsAChoiceWithOkAndCancel)
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageOrientation(QPageLayout::Portrait);
-    form->Dialogs.Printer = &printer;
+    dialogs.Printer = &printer;
+    form->HandOver(dialogs);
     QStringList buttons;
     QString title;
     Qt::CursorShape overForm = Qt::BitmapCursor;
@@ -394,13 +401,14 @@ TEST_F(FilesTest, PrintSetupIsAChoiceWithOkAndCancel)
         QTest::mouseClick(shown->Buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
     });
     poll.start();
-    Click("PrintSetup1");
+    Click(TMainItem::PrintSetup1);
     EXPECT_EQ(title, "Print Setup");
     buttons.sort();
     EXPECT_EQ(buttons, QStringList({"Cancel", "OK"}));
     EXPECT_TRUE(hourGlass);
     EXPECT_EQ(overForm, Qt::ArrowCursor);
-    form->Dialogs.Printer = nullptr;
+    dialogs.Printer = nullptr;
+    form->HandOver(dialogs);
     EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Portrait);
     EXPECT_EQ(Screen->Cursor(), crDefault);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);

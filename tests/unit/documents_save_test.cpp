@@ -48,7 +48,7 @@ protected:
         QImage img(16, 16, QImage::Format_RGB32);
         img.fill(colour);
         fakes->screen->image = img;
-        Click("Desktop1");
+        Click(TMainItem::Desktop1);
         ASSERT_NE(Active(), nullptr);
     }
     QStringList Captions() const
@@ -71,7 +71,7 @@ TEST_F(SaveTest, ACaptureDuringTheReplaceQuestionLeavesTheSaveAsAsked)
 {
     Capture(Qt::red);
     TMDIChild* first = Active();
-    Click("FileSaveItem");
+    Click(TMainItem::FileSaveItem);
     const QString saved = Images() + "/Capture 1.bmp";
     ASSERT_EQ(Read(saved).left(2), "BM");
     first->SetCaption(Images() + "/Capture 1");
@@ -85,7 +85,7 @@ TEST_F(SaveTest, ACaptureDuringTheReplaceQuestionLeavesTheSaveAsAsked)
         Pump();
         return int(mrYes);
     });
-    Click("FileSaveItem");
+    Click(TMainItem::FileSaveItem);
     ASSERT_EQ(Shown().size(), 1);
     EXPECT_EQ(Shown().at(0).Text, saved + " exists, Delete?");
     ASSERT_EQ(form->MDIChildCount(), 2);
@@ -133,7 +133,7 @@ TEST_F(SharedFolderSaveTest, AnotherUsersLinkIsNotFollowedAndNothingIsAsked)
         Capture(Qt::red);
         Active()->SetCaption(Images() + "/" + name);
         Shown().clear();
-        Click("FileSaveItem");
+        Click(TMainItem::FileSaveItem);
         ASSERT_EQ(Shown().size(), 1);
         EXPECT_EQ(Shown().at(0).Type, TMsgDlgType::mtError);
         EXPECT_EQ(Shown().at(0).Text,
@@ -156,13 +156,13 @@ TEST_F(SharedFolderSaveTest, OwnLinkIsAskedAboutAsTheFileItLeadsTo)
 
     Capture(Qt::red);
     TMessageSeam::Answer(mrNo);
-    Click("FileSaveItem");
+    Click(TMainItem::FileSaveItem);
     ASSERT_EQ(Shown().size(), 1);
     EXPECT_EQ(Shown().at(0).Text, theirs + " exists, Delete?");
     EXPECT_EQ(Read(theirs), "BM theirs");
 
     TMessageSeam::Answer(mrYes);
-    Click("FileSaveItem");
+    Click(TMainItem::FileSaveItem);
     EXPECT_EQ(QImage(theirs).pixel(0, 0), QColor(Qt::red).rgb());
     EXPECT_TRUE(QFileInfo(Images() + "/Capture 1.bmp").isSymLink());
     EXPECT_EQ(Active()->Caption(), Images() + "/Capture 1.bmp");
@@ -177,7 +177,7 @@ TEST_F(SaveTest, AReadOnlyPictureIsNotReplacedEvenByRoot)
     Capture(Qt::red);
     Shown().clear();
     TMessageSeam::Answer(mrYes);
-    Click("FileSaveItem");
+    Click(TMainItem::FileSaveItem);
     ASSERT_EQ(Shown().size(), 2);
     EXPECT_EQ(Shown().at(1).Text, "Cannot create file " + path + ".");
     EXPECT_EQ(Read(path), "BM kept");
@@ -185,13 +185,13 @@ TEST_F(SaveTest, AReadOnlyPictureIsNotReplacedEvenByRoot)
     EXPECT_EQ(Active()->Caption(), Images() + "/Capture 1");
 
     // An empty window writes nothing: its Yes is a delete, and that is refused the same way.
-    Click("FileNewItem");
+    Click(TMainItem::FileNewItem);
     const QString unnamed = Active()->Caption() + ".bmp";
     Write(unnamed, "BM kept too");
     ASSERT_EQ(::chmod(Encoded(unnamed).constData(), 0444), 0);
     Shown().clear();
     TMessageSeam::Answer(mrYes);
-    Click("FileSaveItem");
+    Click(TMainItem::FileSaveItem);
     ASSERT_EQ(Shown().size(), 2);
     EXPECT_EQ(Shown().at(1).Text, "Cannot create file " + unnamed + ".");
     EXPECT_EQ(Read(unnamed), "BM kept too");

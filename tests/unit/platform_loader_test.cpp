@@ -91,16 +91,18 @@ TEST_F(MainFormTest, WithKeysThatWorkEverywhereTheHintPanelStartsEmpty)
 
 namespace {
 
-struct TRefusalCase {
-    const char* item;
-    TCaptureKind kind;
-};
+std::string KindName(TCaptureKind kind)
+{
+    const char* names[] = {"Desktop", "Area", "Window", "Icon"};
+    return names[static_cast<int>(kind)];
+}
 
-class CaptureRefusalTest : public MainFormTest, public ::testing::WithParamInterface<TRefusalCase> {
+class CaptureRefusalTest : public MainFormTest,
+                           public ::testing::WithParamInterface<TCaptureEntryPoints> {
 protected:
     void BeforeCreate() override
     {
-        fakes->services.Capabilities.CaptureRefusal[static_cast<int>(GetParam().kind)] =
+        fakes->services.Capabilities.CaptureRefusal[static_cast<int>(GetParam().Kind)] =
             QStringLiteral("Not in this session; use Capture Area");
     }
 };
@@ -110,26 +112,23 @@ protected:
 TEST_P(CaptureRefusalTest, ARefusedCaptureShowsItsReasonAndLeavesNothingBehind)
 {
     clock->waits.clear();
-    Click(GetParam().item);
+    Click(GetParam().Item);
     ASSERT_EQ(Shown().size(), 1);
     EXPECT_EQ(Shown().at(0).Text, "Not in this session; use Capture Area.");
     Shown().clear();
     EXPECT_EQ(form->MDIChildCount(), 0);
-    EXPECT_EQ(form->ImageCount, 0);
     EXPECT_TRUE(fakes->screen->grabs.isEmpty());
     EXPECT_TRUE(QApplication::activeModalWidget() == nullptr);
     EXPECT_FALSE(app->Minimized());
     EXPECT_TRUE(form->isVisible());
     EXPECT_TRUE(clock->waits.isEmpty());
+    // Nothing was numbered.
+    Click(TMainItem::FileNewItem);
+    EXPECT_TRUE(Newest()->Caption().endsWith("/Unnamed 1")) << Newest()->Caption().toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryKind, CaptureRefusalTest,
-                         ::testing::Values(TRefusalCase{"Desktop1", TCaptureKind::Desktop},
-                                           TRefusalCase{"Area1", TCaptureKind::Area},
-                                           TRefusalCase{"CaptureWindoworControl1",
-                                                        TCaptureKind::Window},
-                                           TRefusalCase{"CaptureIcon1", TCaptureKind::Icon}),
-                         [](const auto& row) { return std::string(row.param.item); });
+INSTANTIATE_TEST_SUITE_P(EveryKind, CaptureRefusalTest, ::testing::ValuesIn(kCaptureEntryPoints),
+                         [](const auto& row) { return KindName(row.param.Kind); });
 
 namespace {
 
@@ -149,13 +148,14 @@ protected:
 
 TEST_F(CaptureEntryPointTest, EachCapturesMenuItemAndButtonStartThatCapture)
 {
-    for (const TCaptureCommand& c : kCaptureCommands) {
+    for (const TCaptureEntryPoints& c : kCaptureEntryPoints) {
+        SCOPED_TRACE(KindName(c.Kind));
         const QString reason = QStringLiteral("Refused %1.").arg(static_cast<int>(c.Kind));
-        Click(c.MenuItem);
+        Click(c.Item);
         Press(c.Button);
-        ASSERT_EQ(Shown().size(), 2) << c.MenuItem;
-        EXPECT_EQ(Shown().at(0).Text, reason) << c.MenuItem;
-        EXPECT_EQ(Shown().at(1).Text, reason) << c.Button;
+        ASSERT_EQ(Shown().size(), 2);
+        EXPECT_EQ(Shown().at(0).Text, reason) << "the menu item";
+        EXPECT_EQ(Shown().at(1).Text, reason) << "the button";
         Shown().clear();
     }
     EXPECT_EQ(form->MDIChildCount(), 0);
@@ -164,7 +164,7 @@ TEST_F(CaptureEntryPointTest, EachCapturesMenuItemAndButtonStartThatCapture)
 namespace {
 
 class UnreadableScreenTest : public MainFormTest,
-                             public ::testing::WithParamInterface<const char*> {};
+                             public ::testing::WithParamInterface<TMainItem> {};
 
 } // namespace
 
@@ -181,10 +181,11 @@ TEST_P(UnreadableScreenTest, AScreenThatCannotBeReadLeavesNoWindow)
     EXPECT_TRUE(form->isVisible());
     // The program goes on: the next capture works and gets the next number.
     fakes->screen->failWith.clear();
-    Click("Desktop1");
-    EXPECT_EQ(form->MDIChildCount(), 1);
-    EXPECT_EQ(form->ImageCount, 2);
+    Click(TMainItem::Desktop1);
+    ASSERT_EQ(form->MDIChildCount(), 1);
+    EXPECT_TRUE(Newest()->Caption().endsWith("/Capture 2")) << Newest()->Caption().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(ThreeKinds, UnreadableScreenTest,
-                         ::testing::Values("Desktop1", "Area1", "CaptureIcon1"));
+                         ::testing::Values(TMainItem::Desktop1, TMainItem::Area1,
+                                           TMainItem::CaptureIcon1));

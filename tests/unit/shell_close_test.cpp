@@ -20,10 +20,10 @@ struct Entry {
 };
 
 const Entry kEntries[] = {
-    {"ExitItem", [](TMainForm& f) { f.Item("FileExitItem")->trigger(); }},
-    {"ExitButton", [](TMainForm& f) { f.Button("ExitBtn")->click(); }},
-    {"SystemMenuClose", [](TMainForm& f) { f.SystemMenu->Choose(SC_CLOSE); }},
-    {"TaskbarMenuClose", [](TMainForm& f) { f.TaskbarMenu->Choose(SC_CLOSE); }},
+    {"ExitItem", [](TMainForm& f) { f.Item(TMainItem::FileExitItem)->trigger(); }},
+    {"ExitButton", [](TMainForm& f) { f.Button(TMainButton::ExitBtn)->click(); }},
+    {"SystemMenuClose", [](TMainForm& f) { f.MainSystemMenu()->Choose(SC_CLOSE); }},
+    {"TaskbarMenuClose", [](TMainForm& f) { f.TaskbarSystemMenu()->Choose(SC_CLOSE); }},
     // The close box and Alt+F4 reach the program as the window system's close request.
     {"WindowSystemClose", [](TMainForm& f) { f.windowHandle()->close(); }},
 };
@@ -40,13 +40,20 @@ const RefusalCase kRefusals[] = {
     {"YesThenCancel", {mrYes, mrCancel}},
 };
 
+// Images are saved into the test's folder.
+QByteArray FolderSettings(const QString& folder)
+{
+    return "[Program Options]\nFile Directory=" + folder.toUtf8() + "\n";
+}
+
 class CloseTest : public MainFormTest, public ::testing::WithParamInterface<std::tuple<int, int>> {
 protected:
+    void BeforeCreate() override { WriteIni(FolderSettings(folder.path())); }
     QStringList OpenThree()
     {
         QStringList captions;
         for (int i = 0; i < 3; ++i) {
-            Click("FileNewItem");
+            Click(TMainItem::FileNewItem);
             captions.append(form->ActiveMDIChild()->Caption());
         }
         return captions;
@@ -54,7 +61,7 @@ protected:
     QStringList OpenCaptions() const
     {
         QStringList out;
-        for (QMdiSubWindow* sub : form->ClientArea->subWindowList(QMdiArea::CreationOrder))
+        for (QMdiSubWindow* sub : ClientArea()->subWindowList(QMdiArea::CreationOrder))
             if (auto* child = qobject_cast<TMDIChild*>(sub->widget()))
                 out.append(child->Caption());
         return out;
@@ -67,11 +74,10 @@ TEST_P(CloseTest, ARefusalAtAnyQuestionKeepsEveryWindowAndWritesNothing)
 {
     const Entry& entry = kEntries[std::get<0>(GetParam())];
     const RefusalCase& refusal = kRefusals[std::get<1>(GetParam())];
-    form->FileDirectory = folder.path();
     OpenThree();
-    Click("ForceClose1");
+    Click(TMainItem::ForceClose1);
     QList<QPointer<TMDIChild>> before;
-    for (QMdiSubWindow* sub : form->ClientArea->subWindowList(QMdiArea::CreationOrder))
+    for (QMdiSubWindow* sub : ClientArea()->subWindowList(QMdiArea::CreationOrder))
         before.append(qobject_cast<TMDIChild*>(sub->widget()));
     Shown().clear();
     for (int answer : refusal.answers)
@@ -88,7 +94,7 @@ TEST_P(CloseTest, ARefusalAtAnyQuestionKeepsEveryWindowAndWritesNothing)
         EXPECT_FALSE(child->Closing());
         EXPECT_TRUE(child->SubWindow()->isVisible());
     }
-    EXPECT_FALSE(QFile::exists(Ini())) << "settings written by an abandoned close";
+    EXPECT_EQ(ReadIni(), FolderSettings(folder.path())) << "settings written by an abandoned close";
 
     // Asked again, every window agrees: the program closes.
     Shown().clear();
@@ -98,7 +104,7 @@ TEST_P(CloseTest, ARefusalAtAnyQuestionKeepsEveryWindowAndWritesNothing)
     Pump();
     EXPECT_EQ(Shown().size(), 3);
     EXPECT_FALSE(form->isVisible());
-    EXPECT_TRUE(QFile::exists(Ini()));
+    EXPECT_TRUE(ReadIni().contains("Delay Time=800")) << ReadIni().constData();
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryEntryPoint, CloseTest,
@@ -111,15 +117,15 @@ INSTANTIATE_TEST_SUITE_P(EveryEntryPoint, CloseTest,
 
 TEST_F(MainFormTest, UnwritableSettingsAtExitLeaveEveryImageWindowOpen)
 {
-    Click("FileExitItem"); // creates the settings file
+    Click(TMainItem::FileExitItem); // creates the settings file
     form->show();
     Pump();
-    ASSERT_TRUE(form->Item("ForceClose1")->isChecked());
+    ASSERT_TRUE(form->Item(TMainItem::ForceClose1)->isChecked());
     for (int i = 0; i < 3; ++i)
-        Click("FileNewItem");
+        Click(TMainItem::FileNewItem);
     QList<QPointer<TMDIChild>> before;
     QStringList captions;
-    for (QMdiSubWindow* sub : form->ClientArea->subWindowList(QMdiArea::CreationOrder)) {
+    for (QMdiSubWindow* sub : ClientArea()->subWindowList(QMdiArea::CreationOrder)) {
         before.append(qobject_cast<TMDIChild*>(sub->widget()));
         captions.append(before.last()->Caption());
     }
@@ -128,7 +134,7 @@ TEST_F(MainFormTest, UnwritableSettingsAtExitLeaveEveryImageWindowOpen)
         GTEST_SKIP() << locked.why().toStdString();
     Shown().clear();
 
-    Click("FileExitItem");
+    Click(TMainItem::FileExitItem);
 
     ASSERT_EQ(Shown().size(), 2); // the error, then the question answered No
     EXPECT_EQ(Shown().at(0).Text, "Unable to write to " + Ini() + ".");
@@ -145,17 +151,19 @@ TEST_F(MainFormTest, UnwritableSettingsAtExitLeaveEveryImageWindowOpen)
 TEST_F(MainFormTest, CloseAllStillClosesTheWindowsThatAgree)
 {
     for (int i = 0; i < 3; ++i)
-        Click("FileNewItem");
-    Click("ForceClose1");
+        Click(TMainItem::FileNewItem);
+    Click(TMainItem::ForceClose1);
     Shown().clear();
     // Last window first: No, Cancel, No: the refused one stays, the others go.
     TMessageSeam::Answer(mrNo);
     TMessageSeam::Answer(mrCancel);
     TMessageSeam::Answer(mrNo);
-    Click("CloseAll1");
+    Click(TMainItem::CloseAll1);
     EXPECT_EQ(Shown().size(), 3);
     EXPECT_EQ(form->MDIChildCount(), 1);
-    EXPECT_EQ(form->ImageCount, 0);
+    // Close All starts the numbering again.
+    Click(TMainItem::FileNewItem);
+    EXPECT_TRUE(Newest()->Caption().endsWith("/Unnamed 1")) << Newest()->Caption().toStdString();
 }
 
 namespace {
@@ -178,26 +186,28 @@ const ActivationCase kActivations[] = {
     {"AnsweredYes", "CAD", "DACB", mrYes},
 };
 
-class ActivationTest : public MainFormTest, public ::testing::WithParamInterface<int> {};
+class ActivationTest : public MainFormTest, public ::testing::WithParamInterface<int> {
+protected:
+    void BeforeCreate() override { WriteIni(FolderSettings(folder.path())); }
+};
 
 } // namespace
 
 TEST_P(ActivationTest, ClosingTheActiveWindowActivatesTheOneActiveBeforeIt)
 {
     const ActivationCase& c = kActivations[GetParam()];
-    form->FileDirectory = folder.path();
     QMap<QChar, QPointer<TMDIChild>> windows;
     for (QChar letter : QStringLiteral("ABCD")) {
-        Click("FileNewItem");
+        Click(TMainItem::FileNewItem);
         windows[letter] = form->ActiveMDIChild();
         windows[letter]->SetCaption(folder.path() + QLatin1Char('/') + letter);
     }
     for (const char* l = c.activate; *l; ++l) {
-        form->ClientArea->setActiveSubWindow(windows[QChar(*l)]->SubWindow());
+        ClientArea()->setActiveSubWindow(windows[QChar(*l)]->SubWindow());
         Pump();
     }
     if (c.answer)
-        Click("ForceClose1");
+        Click(TMainItem::ForceClose1);
 
     // Who should follow: the activation history, most recent first.
     QString history = QString::fromLatin1(c.activate);
@@ -211,7 +221,7 @@ TEST_P(ActivationTest, ClosingTheActiveWindowActivatesTheOneActiveBeforeIt)
         history.remove(closing);
         if (c.answer)
             TMessageSeam::Answer(c.answer);
-        Click("FileCloseItem");
+        Click(TMainItem::FileCloseItem);
         Pump();
         ASSERT_FALSE(windows[closing]) << *l << " not closed";
         if (history.isEmpty()) {
@@ -237,11 +247,11 @@ TEST_F(MainFormTest, TheWindowsOwnCloseBoxAlsoActivatesThePreviousWindow)
 {
     QList<QPointer<TMDIChild>> w;
     for (int i = 0; i < 4; ++i) {
-        Click("FileNewItem");
+        Click(TMainItem::FileNewItem);
         w.append(form->ActiveMDIChild());
     }
-    form->ClientArea->setActiveSubWindow(w[1]->SubWindow());
-    form->ClientArea->setActiveSubWindow(w[3]->SubWindow());
+    ClientArea()->setActiveSubWindow(w[1]->SubWindow());
+    ClientArea()->setActiveSubWindow(w[3]->SubWindow());
     Pump();
     w[3]->SubWindow()->close();
     Pump();

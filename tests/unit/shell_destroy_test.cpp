@@ -7,12 +7,13 @@
 
 #include <gtest/gtest.h>
 
+using namespace snap;
 using namespace snaptest;
 
 TEST_F(MainFormTest, DestroyedWhileShownAndActiveWithImageWindowsOpen)
 {
-    Click("FileNewItem");
-    Click("FileNewItem");
+    Click(TMainItem::FileNewItem);
+    Click(TMainItem::FileNewItem);
     ASSERT_EQ(form->MDIChildCount(), 2);
     ASSERT_TRUE(form->isVisible());
     ASSERT_TRUE(form->isActiveWindow());

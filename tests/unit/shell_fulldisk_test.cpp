@@ -4,9 +4,12 @@
 
 #include "MainFormFixture.h"
 
+#include "toolkit/controls/Spin.h"
+
 #include <QDir>
 #include <QLoggingCategory>
 #include <QMdiArea>
+#include <QTest>
 
 using namespace snap;
 using namespace snaptest;
@@ -105,7 +108,7 @@ protected:
         QImage img(screen, QImage::Format_RGB32);
         img.fill(qRgb(10, 200, 30));
         fakes->screen->image = img;
-        Click("Desktop1");
+        Click(TMainItem::Desktop1);
         ASSERT_NE(Active(), nullptr);
     }
     // Save As over old on the disk as it is: refused with the standard text, the old file and
@@ -115,7 +118,7 @@ protected:
         const QString caption = Active()->Caption();
         Shown().clear();
         TFileDialogSeam::Answer(old);
-        Click("FileSaveAsItem");
+        Click(TMainItem::FileSaveAsItem);
         ASSERT_EQ(Shown().size(), 1);
         EXPECT_EQ(Shown().at(0).Text, "Cannot create file " + old + ".");
         EXPECT_EQ(Read(old), oldBytes);
@@ -143,7 +146,7 @@ TEST_F(FullDiskTest, SettingsThatCannotBeWrittenAtExitAreReportedAndKeptByteForB
     SmallCapture(); // unsaved; Force Close is checked, as at every start
     ASSERT_TRUE(disk->Fill());
     Shown().clear();
-    Click("FileExitItem");
+    Click(TMainItem::FileExitItem);
     EXPECT_TRUE(form->isVisible());
     // The abandoned close keeps the unsaved capture too.
     EXPECT_EQ(form->MDIChildCount(), 1);
@@ -157,8 +160,15 @@ TEST_F(FullDiskTest, SettingsThatCannotBeWrittenAtExitAreReportedAndKeptByteForB
     // With room again the same Exit goes through and keeps the foreign section.
     disk->Free();
     Shown().clear();
-    form->DelayTime = 5;
-    Click("FileExitItem");
+    // A delay the window holds but has not written: its arrow acts at once, Cancel writes nothing.
+    TViewModifyDlg::ModalSeam = [](TViewModifyDlg& d) {
+        d.DelayTimeField->setText("6");
+        QTest::mouseClick(d.SpinButton1->DownButton(), Qt::LeftButton);
+        return int(mrCancel);
+    };
+    Click(TMainItem::ShowConfig1);
+    TViewModifyDlg::ModalSeam = nullptr;
+    Click(TMainItem::FileExitItem);
     EXPECT_FALSE(form->isVisible());
     EXPECT_TRUE(Shown().isEmpty());
     const QByteArray after = Read(Settings());
@@ -177,7 +187,7 @@ TEST_F(FullDiskTest, SaveOfASmallCaptureLeavesNoFileAndNoOldFileLost)
     const QString panel2 = Panel(2);
     ASSERT_TRUE(disk->Fill());
     Shown().clear();
-    Click("FileSaveItem");
+    Click(TMainItem::FileSaveItem);
     ASSERT_EQ(Shown().size(), 1);
     EXPECT_EQ(Shown().at(0).Type, TMsgDlgType::mtError);
     EXPECT_EQ(Shown().at(0).Text, "Cannot create file " + target + ".");
@@ -188,18 +198,18 @@ TEST_F(FullDiskTest, SaveOfASmallCaptureLeavesNoFileAndNoOldFileLost)
 
     // Saved once with room, then again over it on the full disk: the first file stays.
     disk->Free();
-    Click("FileSaveItem");
+    Click(TMainItem::FileSaveItem);
     const QByteArray first = Read(target);
     ASSERT_GT(first.size(), 3000);
     QImage other(32, 32, QImage::Format_RGB32);
     other.fill(Qt::red);
     fakes->screen->image = other;
-    Click("Desktop1");
+    Click(TMainItem::Desktop1);
     Active()->SetCaption(caption);
     ASSERT_TRUE(disk->Fill());
     Shown().clear();
     TMessageSeam::Answer(mrYes); // " exists, Delete?"
-    Click("FileSaveItem");
+    Click(TMainItem::FileSaveItem);
     ASSERT_EQ(Shown().size(), 2);
     EXPECT_EQ(Shown().at(1).Text, "Cannot create file " + target + ".");
     EXPECT_EQ(Read(target), first);
@@ -214,10 +224,10 @@ TEST_F(FullDiskTest, SaveAsOverAnOldFileKeepsTheOldFile)
     const QString old = images + "/old picture.bmp";
     const QByteArray oldBytes = "BM an older picture the user keeps";
     Write(old, oldBytes);
-    const QString before = form->CurrentImageName;
+    const QString before = InformationName();
     ASSERT_TRUE(disk->Fill());
     ASSERT_NO_FATAL_FAILURE(SaveAsOverIsRefused(old, oldBytes));
-    EXPECT_EQ(form->CurrentImageName, before);
+    EXPECT_EQ(InformationName(), before);
 }
 
 TEST_F(FullDiskTest, SaveAsOfABigCaptureThatFillsTheDiskMidwayKeepsTheOldFile)
@@ -236,7 +246,7 @@ TEST_F(FullDiskTest, SaveAsOfABigCaptureThatFillsTheDiskMidwayKeepsTheOldFile)
     disk->Free();
     Shown().clear();
     TFileDialogSeam::Answer(old);
-    Click("FileSaveAsItem");
+    Click(TMainItem::FileSaveAsItem);
     EXPECT_TRUE(Shown().isEmpty());
     EXPECT_EQ(Read(old).size(), 54 + 1280 * 3 * 1024);
     EXPECT_EQ(Files(images), QStringList{"old picture.bmp"});

@@ -1,6 +1,7 @@
 // The main window: menus, command state, hints, settings, system menus, sizing, waits, exit.
 
 #include "MainFormFixture.h"
+#include "capture/CaptureController.h"
 #include "capture/SystemCommands.h"
 #include "toolkit/help/HelpContext.h"
 
@@ -22,6 +23,7 @@ using namespace snaptest;
 namespace {
 
 struct ItemRow {
+    TMainItem item;
     const char* name;
     const char* caption;
     const char* shortcut;
@@ -30,36 +32,42 @@ struct ItemRow {
 };
 
 const ItemRow kItems[] = {
-    {"FileNewItem", "&New", "", "Create a new file", "Create a new file"},
-    {"FileOpenItem", "&Open", "F2", "Open an existing file", "Open an existing file"},
-    {"CloseAll1", "Close &All", "", "Close all windows", "Close all open windows"},
-    {"ForceClose1", "&Force Close", "", "force Close",
+    {TMainItem::FileNewItem, "FileNewItem", "&New", "", "Create a new file", "Create a new file"},
+    {TMainItem::FileOpenItem, "FileOpenItem", "&Open", "F2", "Open an existing file",
+     "Open an existing file"},
+    {TMainItem::CloseAll1, "CloseAll1", "Close &All", "", "Close all windows",
+     "Close all open windows"},
+    {TMainItem::ForceClose1, "ForceClose1", "&Force Close", "", "force Close",
      "Close all windows without prompting to save file"},
-    {"FileSaveItem", "&Save", "", "Save current image to a PNG file",
+    {TMainItem::FileSaveItem, "FileSaveItem", "&Save", "", "Save current image to a PNG file",
      "Save current image to a PNG file"},
-    {"FileSaveAsItem", "Save &As...", "", "Save current image to a file as...",
-     "Save current image to a file as..."},
-    {"FileExitItem", "E&xit", "", "Exit the application", "Exit the application"},
-    {"PasteItem", "Paste &New", "", "Paste from clipboard to create new image",
-     "Paste from clipboard to create new image"},
-    {"ShowConfig1", "&Configuration", "", "Configuration", "Set program defaults"},
-    {"CaptureOptions1", "Capture &Options", "", "Capture options",
+    {TMainItem::FileSaveAsItem, "FileSaveAsItem", "Save &As...", "",
+     "Save current image to a file as...", "Save current image to a file as..."},
+    {TMainItem::FileExitItem, "FileExitItem", "E&xit", "", "Exit the application",
+     "Exit the application"},
+    {TMainItem::PasteItem, "PasteItem", "Paste &New", "",
+     "Paste from clipboard to create new image", "Paste from clipboard to create new image"},
+    {TMainItem::ShowConfig1, "ShowConfig1", "&Configuration", "", "Configuration",
+     "Set program defaults"},
+    {TMainItem::CaptureOptions1, "CaptureOptions1", "Capture &Options", "", "Capture options",
      "Choose the monitors the captures cover"},
-    {"ToolBars1", "ToolBars", "", "", ""},
-    {"Desktop1", "Capture &Desktop", "F7", "Capture desktop screen", "Capture desktop screen"},
-    {"Area1", "Capture &Area", "F8", "Capture a selected area of the screen",
+    {TMainItem::ToolBars1, "ToolBars1", "ToolBars", "", "", ""},
+    {TMainItem::Desktop1, "Desktop1", "Capture &Desktop", "F7", "Capture desktop screen",
+     "Capture desktop screen"},
+    {TMainItem::Area1, "Area1", "Capture &Area", "F8", "Capture a selected area of the screen",
      "Capture a selected area of the screen"},
-    {"CaptureWindoworControl1", "Capture &Window or Control", "F9",
-     "Capture a selected window or control", "Capture a selected window or control"},
-    {"CaptureIcon1", "Capture &Icon", "F10", "", ""},
-    {"TileHorzontallyItem", "Tile &Horzontally", "", "Arrange windows horizontally",
-     "Arrange windows horizontally"},
-    {"WindowNextItem", "&Next", "", "Next", "Display next window"},
-    {"WindowPreviousItem", "&Previous", "", "Previous", "Display previous window"},
-    {"Contents1", "&Contents", "F1", "Display snapholme help file contents",
+    {TMainItem::CaptureWindoworControl1, "CaptureWindoworControl1", "Capture &Window or Control",
+     "F9", "Capture a selected window or control", "Capture a selected window or control"},
+    {TMainItem::CaptureIcon1, "CaptureIcon1", "Capture &Icon", "F10", "", ""},
+    {TMainItem::TileHorzontallyItem, "TileHorzontallyItem", "Tile &Horzontally", "",
+     "Arrange windows horizontally", "Arrange windows horizontally"},
+    {TMainItem::WindowNextItem, "WindowNextItem", "&Next", "", "Next", "Display next window"},
+    {TMainItem::WindowPreviousItem, "WindowPreviousItem", "&Previous", "", "Previous",
+     "Display previous window"},
+    {TMainItem::Contents1, "Contents1", "&Contents", "F1", "Display snapholme help file contents",
      "Display snapholme help file contents"},
-    {"HelpAboutItem", "&About", "F11", "Show information about this application",
-     "Show information about this application"},
+    {TMainItem::HelpAboutItem, "HelpAboutItem", "&About", "F11",
+     "Show information about this application", "Show information about this application"},
 };
 
 QStringList Captions(const QMenu* menu)
@@ -79,14 +87,14 @@ QStringList Captions(const TSystemMenu* menu)
     return out;
 }
 
-} // namespace
-
 // A system-menu item as Captions gives it; without a caption, a separator.
 QString Entry(int command, const char* caption = nullptr)
 {
     return caption ? QStringLiteral("%1 %2").arg(command).arg(QLatin1String(caption))
                    : QStringLiteral("-%1").arg(command);
 }
+
+} // namespace
 
 TEST_F(MainFormTest, MenusHoldEveryItemInOrderWithCaptionsShortcutsAndHints)
 {
@@ -95,22 +103,24 @@ TEST_F(MainFormTest, MenusHoldEveryItemInOrderWithCaptionsShortcutsAndHints)
         bar.append(a->text());
     EXPECT_EQ(bar, QStringList({"&File", "&Edit", "&Image", "&Window", "&Help"}));
     EXPECT_EQ(
-        Captions(form->Menu("File1")).mid(0, 13),
+        Captions(form->Menu(TMainMenu::File1)).mid(0, 13),
         QStringList({"&New", "&Open", "&Close", "Close &All", "&Force Close", "&Save",
                      "Save &As...", "&Information", "-", "&Print", "Print &Setup", "-", "E&xit"}));
-    EXPECT_EQ(Captions(form->Menu("EditMnu1")),
+    EXPECT_EQ(Captions(form->Menu(TMainMenu::EditMnu1)),
               QStringList({"&Copy", "Paste &New", "-", "&Preferences"}));
-    EXPECT_EQ(Captions(form->Menu("Preferences1")),
+    EXPECT_EQ(Captions(form->Menu(TMainMenu::Preferences1)),
               QStringList({"&Configuration", "Capture &Options", "ToolBars", "Rulers"}));
-    EXPECT_EQ(Captions(form->Menu("Window1")),
+    EXPECT_EQ(Captions(form->Menu(TMainMenu::Window1)),
               QStringList({"&Cascade", "Tile &Horzontally", "Tile &Vertically", "&Arrange Icons",
                            "&Minimize All", "&Next", "&Previous"}));
-    EXPECT_EQ(Captions(form->Menu("Help1")), QStringList({"&Contents", "Com&ponents", "&About"}));
+    EXPECT_EQ(Captions(form->Menu(TMainMenu::Help1)),
+              QStringList({"&Contents", "Com&ponents", "&About"}));
 
     for (const ItemRow& row : kItems) {
         SCOPED_TRACE(row.name);
-        QAction* a = form->Item(row.name);
+        QAction* a = form->Item(row.item);
         ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->objectName(), row.name);
         EXPECT_EQ(a->text(), QString::fromLatin1(row.caption));
         EXPECT_EQ(a->shortcut().toString(), QString::fromLatin1(row.shortcut));
         EXPECT_EQ(a->statusTip(), QString::fromLatin1(row.status));
@@ -118,65 +128,71 @@ TEST_F(MainFormTest, MenusHoldEveryItemInOrderWithCaptionsShortcutsAndHints)
             EXPECT_EQ(a->toolTip(), QString::fromLatin1(row.tooltip));
         }
     }
-    EXPECT_TRUE(form->Item("ForceClose1")->isChecked());
-    EXPECT_TRUE(form->Item("ToolBars1")->isChecked());
-    EXPECT_TRUE(form->Item("Rulers1")->isChecked());
-    EXPECT_EQ(form->Menu("File1")->menuAction()->statusTip(), "File related commands");
-    EXPECT_EQ(HelpContextOf(form->Menu("Preferences1")), 1230);
+    EXPECT_TRUE(form->Item(TMainItem::ForceClose1)->isChecked());
+    EXPECT_TRUE(form->Item(TMainItem::ToolBars1)->isChecked());
+    EXPECT_TRUE(form->Item(TMainItem::Rulers1)->isChecked());
+    EXPECT_EQ(form->Menu(TMainMenu::File1)->menuAction()->statusTip(), "File related commands");
+    EXPECT_EQ(HelpContextOf(form->Menu(TMainMenu::Preferences1)), 1230);
     EXPECT_EQ(form->windowTitle(), "Snapholme32 Lite");
     EXPECT_EQ(HelpContextOf(form.get()), 110);
 }
 
 TEST_F(MainFormTest, DocumentCommandsFollowTheNumberOfImageWindows)
 {
-    const char* document[] = {"FileCloseItem",
-                              "CloseAll1",
-                              "ForceClose1",
-                              "FileSaveItem",
-                              "FileSaveAsItem",
-                              "Information1",
-                              "Print1",
-                              "CopyItem",
-                              "PasteItem",
-                              "Rulers1",
-                              "WindowCascadeItem",
-                              "TileHorzontallyItem",
-                              "TileVerticallyItem",
-                              "WindowArrangeItem",
-                              "WindowMinimizeItem",
-                              "WindowNextItem",
-                              "WindowPreviousItem"};
-    const char* documentButtons[] = {
-        "SaveBtn",       "SpeedButton22", "CopyBtn",       "PasteBtn",      "SpeedButton23",
-        "SpeedButton12", "SpeedButton28", "SpeedButton15", "SpeedButton16", "SpeedButton17",
-        "SpeedButton18", "SpeedButton8",  "SpeedButton9"};
-    const char* always[] = {"FileNewItem",  "FileOpenItem", "FileExitItem",
-                            "PrintSetup1",  "ShowConfig1",  "ToolBars1",
-                            "Desktop1",     "Area1",        "CaptureWindoworControl1",
-                            "CaptureIcon1", "Contents1",    "Components1",
-                            "HelpAboutItem"};
-    const char* alwaysButtons[] = {"OpenBtn",       "SpeedButton1", "SpeedButton2",  "SpeedButton3",
-                                   "SpeedButton33", "SpeedButton4", "SpeedButton32", "ExitBtn"};
+    const TMainItem document[] = {TMainItem::FileCloseItem,
+                                  TMainItem::CloseAll1,
+                                  TMainItem::ForceClose1,
+                                  TMainItem::FileSaveItem,
+                                  TMainItem::FileSaveAsItem,
+                                  TMainItem::Information1,
+                                  TMainItem::Print1,
+                                  TMainItem::CopyItem,
+                                  TMainItem::PasteItem,
+                                  TMainItem::Rulers1,
+                                  TMainItem::WindowCascadeItem,
+                                  TMainItem::TileHorzontallyItem,
+                                  TMainItem::TileVerticallyItem,
+                                  TMainItem::WindowArrangeItem,
+                                  TMainItem::WindowMinimizeItem,
+                                  TMainItem::WindowNextItem,
+                                  TMainItem::WindowPreviousItem};
+    const TMainButton documentButtons[] = {
+        TMainButton::SaveBtn,       TMainButton::SpeedButton22, TMainButton::CopyBtn,
+        TMainButton::PasteBtn,      TMainButton::SpeedButton23, TMainButton::SpeedButton12,
+        TMainButton::SpeedButton28, TMainButton::SpeedButton15, TMainButton::SpeedButton16,
+        TMainButton::SpeedButton17, TMainButton::SpeedButton18, TMainButton::SpeedButton8,
+        TMainButton::SpeedButton9};
+    const TMainItem always[] = {
+        TMainItem::FileNewItem,  TMainItem::FileOpenItem, TMainItem::FileExitItem,
+        TMainItem::PrintSetup1,  TMainItem::ShowConfig1,  TMainItem::ToolBars1,
+        TMainItem::Desktop1,     TMainItem::Area1,        TMainItem::CaptureWindoworControl1,
+        TMainItem::CaptureIcon1, TMainItem::Contents1,    TMainItem::Components1,
+        TMainItem::HelpAboutItem};
+    const TMainButton alwaysButtons[] = {TMainButton::OpenBtn,       TMainButton::SpeedButton1,
+                                         TMainButton::SpeedButton2,  TMainButton::SpeedButton3,
+                                         TMainButton::SpeedButton33, TMainButton::SpeedButton4,
+                                         TMainButton::SpeedButton32, TMainButton::ExitBtn};
     auto check = [&](bool open) {
-        for (const char* n : document)
-            EXPECT_EQ(form->Item(n)->isEnabled(), open) << n;
-        for (const char* n : documentButtons)
-            EXPECT_EQ(form->Button(n)->isEnabled(), open) << n;
-        for (const char* n : always)
-            EXPECT_TRUE(form->Item(n)->isEnabled()) << n;
-        for (const char* n : alwaysButtons)
-            EXPECT_TRUE(form->Button(n)->isEnabled()) << n;
+        auto name = [](const QObject* o) { return o->objectName().toStdString(); };
+        for (TMainItem n : document)
+            EXPECT_EQ(form->Item(n)->isEnabled(), open) << name(form->Item(n));
+        for (TMainButton n : documentButtons)
+            EXPECT_EQ(form->Button(n)->isEnabled(), open) << name(form->Button(n));
+        for (TMainItem n : always)
+            EXPECT_TRUE(form->Item(n)->isEnabled()) << name(form->Item(n));
+        for (TMainButton n : alwaysButtons)
+            EXPECT_TRUE(form->Button(n)->isEnabled()) << name(form->Button(n));
     };
     {
         SCOPED_TRACE("none open");
         check(false);
     }
-    Click("FileNewItem");
+    Click(TMainItem::FileNewItem);
     {
         SCOPED_TRACE("one open");
         check(true);
     }
-    Click("FileCloseItem");
+    Click(TMainItem::FileCloseItem);
     {
         SCOPED_TRACE("closed again");
         check(false);
@@ -191,13 +207,13 @@ TEST_F(MainFormTest, TheClientAreasSizeHintIgnoresTheImageWindows)
     public:
         QSize sizeHint() const override { return {5000, 4000}; }
     };
-    const QSize area = form->ClientArea->sizeHint();
+    const QSize area = ClientArea()->sizeHint();
     const QSize frame = form->sizeHint();
     for (int i = 0; i < 30; ++i)
-        Click("FileNewItem");
-    form->ClientArea->addSubWindow(new THuge)->show();
+        Click(TMainItem::FileNewItem);
+    ClientArea()->addSubWindow(new THuge)->show();
     QCoreApplication::processEvents();
-    EXPECT_EQ(form->ClientArea->sizeHint(), area);
+    EXPECT_EQ(ClientArea()->sizeHint(), area);
     EXPECT_EQ(form->sizeHint(), frame);
     EXPECT_LT(area.width(), 5000);
 }
@@ -211,15 +227,16 @@ TEST(MainFormLayout, StartStatesBeforeTheFirstActiveFormChange)
     app.SetClock(std::make_unique<TFakeClock>());
     TFakeServices fakes;
     TMainForm form(fakes.services);
-    for (const char* off : {"SaveBtn", "CopyBtn", "PasteBtn"})
-        EXPECT_FALSE(form.Button(off)->isEnabled()) << off;
-    for (const char* on : {"SpeedButton22", "SpeedButton23", "SpeedButton9", "OpenBtn"})
-        EXPECT_TRUE(form.Button(on)->isEnabled()) << on;
+    for (TMainButton off : {TMainButton::SaveBtn, TMainButton::CopyBtn, TMainButton::PasteBtn})
+        EXPECT_FALSE(form.Button(off)->isEnabled()) << form.Button(off)->objectName().toStdString();
+    for (TMainButton on : {TMainButton::SpeedButton22, TMainButton::SpeedButton23,
+                           TMainButton::SpeedButton9, TMainButton::OpenBtn})
+        EXPECT_TRUE(form.Button(on)->isEnabled()) << form.Button(on)->objectName().toStdString();
 }
 
 TEST_F(MainFormTest, HintsSplitIntoTooltipAndStatusText)
 {
-    QToolButton* save = form->Button("SaveBtn");
+    QToolButton* save = form->Button(TMainButton::SaveBtn);
     EXPECT_EQ(save->toolTip(), "Save");
     EXPECT_EQ(save->accessibleName(), "Save");
     QStatusTipEvent enter(save->statusTip());
@@ -231,34 +248,29 @@ TEST_F(MainFormTest, HintsSplitIntoTooltipAndStatusText)
     EXPECT_EQ(Panel(0), "");
 
     // A menu item's whole hint when it has no bar.
-    form->Item("FileNewItem")->showStatusText(form.get());
+    form->Item(TMainItem::FileNewItem)->showStatusText(form.get());
     EXPECT_EQ(Panel(0), "Create a new file");
-    EXPECT_EQ(form->XToolBar3->toolTip(), "Double click or drag to undock");
+    EXPECT_EQ(form->ToolBar(TMainToolBar::XToolBar3)->toolTip(), "Double click or drag to undock");
 }
 
 TEST_F(MainFormTest, StatusPanelsAtStartAndAccessible)
 {
-    EXPECT_EQ(form->StatusBar->PanelCount(), 3);
+    EXPECT_EQ(StatusBar()->PanelCount(), 3);
     form->resize(1000, form->height());
     Pump();
-    EXPECT_EQ(form->StatusBar->Panel(0)->width(), 300);
-    EXPECT_EQ(form->StatusBar->Panel(1)->width(), 250);
-    EXPECT_EQ(form->StatusBar->Panel(2)->width(), 175);
+    EXPECT_EQ(StatusBar()->Panel(0)->width(), 300);
+    EXPECT_EQ(StatusBar()->Panel(1)->width(), 250);
+    EXPECT_EQ(StatusBar()->Panel(2)->width(), 175);
     EXPECT_EQ(Panel(1), (folder.path() + "/Images").toLower());
     EXPECT_EQ(Panel(2), "No Image");
-    EXPECT_FALSE(form->StatusBar->Panel(2)->accessibleDescription().isEmpty());
+    EXPECT_FALSE(StatusBar()->Panel(2)->accessibleDescription().isEmpty());
 }
 
 TEST_F(MainFormTest, FirstStartUsesDefaultsAndExitWritesThemTwiceTheSame)
 {
-    EXPECT_EQ(form->DelayTime, 800);
-    EXPECT_TRUE(form->AutoSave);
-    EXPECT_EQ(form->ProgramDirectory, QDir::homePath() + "/capture");
-    EXPECT_EQ(form->FileDirectory, QDir::homePath() + "/capture/images");
-    EXPECT_EQ(form->ImageCount, 0);
     EXPECT_FALSE(QFile::exists(Ini()));
 
-    Click("FileExitItem");
+    Click(TMainItem::FileExitItem);
     EXPECT_FALSE(form->isVisible());
     const QByteArray afterClose = ReadIni();
     Destroy();
@@ -268,6 +280,9 @@ TEST_F(MainFormTest, FirstStartUsesDefaultsAndExitWritesThemTwiceTheSame)
     EXPECT_TRUE(afterClose.contains("Auto Save=1"));
     EXPECT_TRUE(
         afterClose.contains("File Directory=" + QDir::homePath().toUtf8() + "/capture/images"));
+    EXPECT_TRUE(
+        afterClose.contains("Program Directory=" + QDir::homePath().toUtf8() + "/capture\n"))
+        << afterClose.constData();
 }
 
 class SettingsFromFile : public MainFormTest {
@@ -282,42 +297,45 @@ protected:
 
 TEST_F(SettingsFromFile, AreReadOnActivationAndForeignLinesSurviveTheSave)
 {
-    EXPECT_EQ(form->DelayTime, 500);
-    EXPECT_TRUE(form->AutoSave);
-    EXPECT_EQ(form->FileDirectory, "/pictures/shots");
-    EXPECT_EQ(form->OpenDialog1->InitialDir, "/pictures/shots");
+    // Open starts in the folder read.
+    Click(TMainItem::FileOpenItem);
+    ASSERT_FALSE(TFileDialogSeam::Asked().isEmpty());
+    EXPECT_EQ(TFileDialogSeam::Asked().last().InitialDir, "/pictures/shots");
 
-    // Values held but not written are replaced at the next activation.
-    form->DelayTime = 1;
-    form->FileDirectory = "/elsewhere";
-    QWidget other;
-    other.show();
-    other.activateWindow();
-    Pump(5);
-    form->activateWindow();
-    Pump(5);
-    EXPECT_EQ(form->DelayTime, 500);
-    EXPECT_EQ(form->FileDirectory, "/pictures/shots");
-    // The open dialog keeps the folder of the first activation.
-    EXPECT_EQ(form->OpenDialog1->InitialDir, "/pictures/shots");
-
-    Click("FileExitItem");
+    // Each activation reads the file again; the open dialog keeps the first one's folder.
     const QByteArray ini = ReadIni();
+    QByteArray changed = ini;
+    changed.replace("File Directory=/pictures/shots", "File Directory=/elsewhere");
+    WriteIni(changed);
+    Reactivate();
+    Click(TMainItem::FileOpenItem);
+    EXPECT_EQ(TFileDialogSeam::Asked().last().InitialDir, "/pictures/shots");
+    Click(TMainItem::FileNewItem);
+    EXPECT_EQ(form->ActiveMDIChild()->Caption(), "/elsewhere/Unnamed 1");
+    Click(TMainItem::FileCloseItem);
+
+    WriteIni(ini);
+    Reactivate();
+    const TProgramOptions written = WrittenAtExit();
+    EXPECT_EQ(written.DelayTime, 500);
+    EXPECT_TRUE(written.AutoSave);
+    EXPECT_EQ(written.FileDirectory, "/pictures/shots");
+    const QByteArray saved = ReadIni();
     for (const char* kept : {"; kept\n[Other]\nx=1\n\x01\xff garbage line\n", "Unknown=keep me\n",
                              "[Last]\ny=2\n", "Delay Time=500", "Auto Save=1"})
-        EXPECT_TRUE(ini.contains(kept)) << kept << "\n" << ini.constData();
+        EXPECT_TRUE(saved.contains(kept)) << kept << "\n" << saved.constData();
 }
 
 TEST_F(MainFormTest, UnwritableSettingsKeepTheProgramRunningOnExit)
 {
-    Click("FileExitItem"); // creates the file
+    Click(TMainItem::FileExitItem); // creates the file
     form->show();
     Pump();
     TImmutableFile locked(Ini());
     if (!locked.ok())
         GTEST_SKIP() << locked.why().toStdString();
     Shown().clear();
-    Click("FileExitItem");
+    Click(TMainItem::FileExitItem);
     EXPECT_TRUE(form->isVisible());
     // the error, then the way out: unanswered, the program keeps running
     ASSERT_EQ(Shown().size(), 2);
@@ -335,21 +353,25 @@ TEST_F(MainFormTest, SystemMenusCarryTheAdditionsInOrder)
         Entry(cmAlwaysOnTop, "&Always On Top"),      Entry(cmSeparator),
         Entry(cmCaptureDesktop, "Capture &Desktop"), Entry(cmCaptureArea, "Capture &Rectangle"),
         Entry(cmCaptureWindow, "Capture &Object"),   Entry(cmCaptureIcon, "Capture &Icon")};
-    EXPECT_EQ(Captions(form->TaskbarMenu),
+    EXPECT_EQ(Captions(form->TaskbarSystemMenu()),
               QStringList({Entry(SC_RESTORE, "&Restore"), Entry(SC_MINIMIZE, "Mi&nimize"), Entry(0),
                            Entry(SC_CLOSE, "&Close"), Entry(cmSeparator)}) +
                   additions);
-    EXPECT_EQ(Captions(form->SystemMenu),
+    EXPECT_EQ(Captions(form->MainSystemMenu()),
               QStringList({Entry(SC_RESTORE, "&Restore"), Entry(SC_MOVE, "&Move"),
                            Entry(SC_SIZE, "&Size"), Entry(SC_MINIMIZE, "Mi&nimize"),
                            Entry(SC_MAXIMIZE, "Ma&ximize"), Entry(0)}) +
                   additions + QStringList({Entry(cmSeparator), Entry(SC_CLOSE, "&Close")}));
-    for (const auto* menu : {form->TaskbarMenu, form->SystemMenu})
+    for (const auto* menu : {form->TaskbarSystemMenu(), form->MainSystemMenu()})
         for (const auto& item : menu->Items())
             EXPECT_FALSE(item.Checked) << item.Caption.toStdString();
-    EXPECT_EQ(form->SystemMenuButton->menu(), form->SystemMenu->Menu());
-    EXPECT_EQ(form->TrayIcon->toolTip(), "Snapholme");
-    EXPECT_EQ(form->TrayIcon->contextMenu(), form->TaskbarMenu->Menu());
+    auto* button = qobject_cast<QToolButton*>(form->menuBar()->cornerWidget(Qt::TopLeftCorner));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->menu(), form->MainSystemMenu()->Menu());
+    auto* tray = form->findChild<QSystemTrayIcon*>();
+    ASSERT_NE(tray, nullptr);
+    EXPECT_EQ(tray->toolTip(), "Snapholme");
+    EXPECT_EQ(tray->contextMenu(), form->TaskbarSystemMenu()->Menu());
 }
 
 TEST_F(MainFormTest, AlwaysOnTopTogglesFromEitherMenuAndChecksBoth)
@@ -360,17 +382,15 @@ TEST_F(MainFormTest, AlwaysOnTopTogglesFromEitherMenuAndChecksBoth)
                 return item.Checked;
         return false;
     };
-    form->TaskbarMenu->Choose(cmAlwaysOnTop);
-    EXPECT_TRUE(form->OnTop);
+    form->TaskbarSystemMenu()->Choose(cmAlwaysOnTop);
     EXPECT_TRUE(fakes->windowManager->IsStayOnTop(form.get()));
-    EXPECT_TRUE(checked(form->TaskbarMenu));
-    EXPECT_TRUE(checked(form->SystemMenu));
+    EXPECT_TRUE(checked(form->TaskbarSystemMenu()));
+    EXPECT_TRUE(checked(form->MainSystemMenu()));
     // A click on the item itself goes the same way.
-    form->SystemMenu->ActionOf(cmAlwaysOnTop)->trigger();
-    EXPECT_FALSE(form->OnTop);
+    form->MainSystemMenu()->ActionOf(cmAlwaysOnTop)->trigger();
     EXPECT_FALSE(fakes->windowManager->IsStayOnTop(form.get()));
-    EXPECT_FALSE(checked(form->TaskbarMenu));
-    EXPECT_FALSE(checked(form->SystemMenu));
+    EXPECT_FALSE(checked(form->TaskbarSystemMenu()));
+    EXPECT_FALSE(checked(form->MainSystemMenu()));
 }
 
 TEST_F(MainFormTest, TheMessageHookSeesSystemCommandsFirst)
@@ -381,12 +401,12 @@ TEST_F(MainFormTest, TheMessageHookSeesSystemCommandsFirst)
         seen.append(m.WParam);
         hook(m, handled);
     };
-    form->TaskbarMenu->Choose(cmAlwaysOnTop);
-    form->SystemMenu->Choose(SC_MAXIMIZE);
+    form->TaskbarSystemMenu()->Choose(cmAlwaysOnTop);
+    form->MainSystemMenu()->Choose(SC_MAXIMIZE);
     Pump();
     EXPECT_EQ(seen, QList<std::intptr_t>({cmAlwaysOnTop, SC_MAXIMIZE}));
     EXPECT_TRUE(form->isMaximized());
-    form->SystemMenu->Choose(SC_RESTORE);
+    form->MainSystemMenu()->Choose(SC_RESTORE);
     Pump();
     EXPECT_FALSE(form->isMaximized());
 }
@@ -444,14 +464,14 @@ TEST_F(MainFormTest, CaptureDelayProcessesMessagesAtLeastOnce)
         QMetaObject::invokeMethod(
             form.get(), [&] { ran = true; }, Qt::QueuedConnection);
         clock->waits.clear();
-        form->CaptureDelay(ms);
+        TCaptureController::Delay(app->Clock(), ms);
         EXPECT_TRUE(ran) << ms;
         EXPECT_TRUE(clock->waits.isEmpty()) << ms;
     }
     // Across the wrap of the tick count the wait still ends after the full time.
     clock->now = 0xFFFFFF00u;
     clock->waits.clear();
-    form->CaptureDelay(1000);
+    TCaptureController::Delay(app->Clock(), 1000);
     std::uint32_t waited = 0;
     for (auto w : clock->waits)
         waited += w;
@@ -464,38 +484,31 @@ TEST(CaptureDelayRealClock, ReturnsAfterAtLeastTheTimeWithoutSpinning)
     TScreen screen;
     QTemporaryDir dir;
     app.SetExeName(dir.path() + "/snapholme32");
-    auto fake = std::make_unique<TFakeClock>();
-    TFakeClock* clk = fake.get();
-    app.SetClock(std::move(fake));
-    TFakeServices fakes;
-    TMainForm form(fakes.services);
-    Q_UNUSED(clk);
-    app.SetClock(nullptr); // back to the real clock
     QElapsedTimer t;
     t.start();
-    form.CaptureDelay(60);
+    TCaptureController::Delay(app.Clock(), 60);
     EXPECT_GE(t.elapsed(), 60);
 }
 
 TEST_F(MainFormTest, ExitWithForceCloseAsksNothing)
 {
-    Click("FileNewItem");
-    Click("FileNewItem");
+    Click(TMainItem::FileNewItem);
+    Click(TMainItem::FileNewItem);
     Shown().clear();
-    Click("FileExitItem");
+    Click(TMainItem::FileExitItem);
     EXPECT_FALSE(form->isVisible());
     EXPECT_TRUE(Shown().isEmpty());
 }
 
 TEST_F(MainFormTest, ExitAsksEveryWindowAndCancelStopsEverything)
 {
-    Click("FileNewItem");
-    Click("FileNewItem");
-    Click("ForceClose1");
-    ASSERT_FALSE(form->Item("ForceClose1")->isChecked());
+    Click(TMainItem::FileNewItem);
+    Click(TMainItem::FileNewItem);
+    Click(TMainItem::ForceClose1);
+    ASSERT_FALSE(form->Item(TMainItem::ForceClose1)->isChecked());
     Shown().clear();
     TMessageSeam::Answer(mrCancel);
-    Click("FileExitItem");
+    Click(TMainItem::FileExitItem);
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(Shown().size(), 1); // the second window is not asked
     EXPECT_EQ(form->MDIChildCount(), 2);
@@ -504,7 +517,7 @@ TEST_F(MainFormTest, ExitAsksEveryWindowAndCancelStopsEverything)
     Shown().clear();
     TMessageSeam::Answer(mrNo);
     TMessageSeam::Answer(mrNo);
-    Click("FileExitItem");
+    Click(TMainItem::FileExitItem);
     EXPECT_EQ(Shown().size(), 2);
     EXPECT_EQ(Shown().at(0).Title, "Confirm");
     EXPECT_FALSE(form->isVisible());
@@ -513,10 +526,10 @@ TEST_F(MainFormTest, ExitAsksEveryWindowAndCancelStopsEverything)
 
 TEST_F(MainFormTest, CommandErrorsShowTheStandardBoxAndTheCommandEnds)
 {
-    form->ImageCount = 2147483647;
-    Click("FileNewItem");
+    fakes->screen->failWith = QStringLiteral("The screen could not be read");
+    Click(TMainItem::Desktop1);
     ASSERT_EQ(Shown().size(), 1);
-    EXPECT_EQ(Shown().at(0).Text, "Integer overflow.");
+    EXPECT_EQ(Shown().at(0).Text, "The screen could not be read.");
     EXPECT_EQ(Shown().at(0).Title, "Snapholme");
     EXPECT_EQ(form->MDIChildCount(), 0);
     Shown().clear();
@@ -528,13 +541,14 @@ TEST_F(MainFormTest, AssistiveTechnologiesReadPanelsButtonsAndItems)
         QAccessibleInterface* a = QAccessible::queryAccessibleInterface(o);
         return a ? a->text(QAccessible::Name) : QString("(none)");
     };
-    EXPECT_EQ(name(form->StatusBar->Panel(2)), "No Image");
-    Click("FileNewItem");
-    EXPECT_EQ(name(form->StatusBar->Panel(2)), "Unnamed 1");
-    EXPECT_EQ(name(form->Button("SpeedButton2")), "Capture rectangle");
-    EXPECT_EQ(name(form->Button("ExitBtn")), "Exit");
+    EXPECT_EQ(name(StatusBar()->Panel(2)), "No Image");
+    Click(TMainItem::FileNewItem);
+    EXPECT_EQ(name(StatusBar()->Panel(2)), "Unnamed 1");
+    EXPECT_EQ(name(form->Button(TMainButton::SpeedButton2)), "Capture rectangle");
+    EXPECT_EQ(name(form->Button(TMainButton::ExitBtn)), "Exit");
     // Menu items are read through their menu.
-    QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(form->Menu("Image1"));
+    QAccessibleInterface* menu =
+        QAccessible::queryAccessibleInterface(form->Menu(TMainMenu::Image1));
     ASSERT_NE(menu, nullptr);
     QStringList items;
     for (int i = 0; i < menu->childCount(); ++i)

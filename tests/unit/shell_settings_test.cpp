@@ -65,7 +65,7 @@ protected:
         const QStringList refused = {"Unable to write to " + Ini() + ".",
                                      reason + "\n\nExit without saving the settings?"};
         Shown().clear();
-        Click("FileExitItem");
+        Click(TMainItem::FileExitItem);
         EXPECT_TRUE(form->isVisible());
         EXPECT_EQ(Texts(), refused);
         ASSERT_EQ(Shown().size(), 2);
@@ -77,7 +77,7 @@ protected:
         Shown().clear();
         TMessageSeam::Answer(mrOk); // the error box
         TMessageSeam::Answer(mrYes);
-        Click("FileExitItem");
+        Click(TMainItem::FileExitItem);
         EXPECT_FALSE(form->isVisible());
         EXPECT_EQ(Texts(), refused);
         EXPECT_TRUE(kept());
@@ -104,11 +104,11 @@ TEST_F(SettingsTest, ValuesWithAnyBytesGoThroughConfigurationAndExit)
         d.DelayTimeField->setText(QStringLiteral("900"));
         return int(mrOk);
     };
-    Click("ShowConfig1");
+    Click(TMainItem::ShowConfig1);
     EXPECT_TRUE(Shown().isEmpty()) << Texts().join(u'\n').toStdString();
     EXPECT_EQ(ReadIni(), head + "Delay Time=900\r" + tail);
 
-    Click("FileExitItem");
+    Click(TMainItem::FileExitItem);
     EXPECT_FALSE(form->isVisible());
     EXPECT_TRUE(Shown().isEmpty()) << Texts().join(u'\n').toStdString();
     EXPECT_EQ(ReadIni(), head + "Delay Time=900\r" + tail);
@@ -146,10 +146,13 @@ TEST_F(SettingsTest, UnreadableFileIsToldOnceAndNeverReplaced)
         EXPECT_EQ(Texts(), QStringList{told});
         ASSERT_EQ(Shown().size(), 1);
         EXPECT_EQ(Shown().at(0).Type, TMsgDlgType::mtWarning);
-        EXPECT_EQ(form->DelayTime, 800);
         Shown().clear();
         Reactivate();
         EXPECT_TRUE(Shown().isEmpty()) << "told again";
+        // The default delay: a capture waits half of 800 before its grab.
+        clock->waits.clear();
+        Click(TMainItem::Desktop1);
+        EXPECT_EQ(clock->waits, QList<std::uint32_t>({400}));
         ExpectExitRefusedThenQuit(r.reason, r.kept);
     }
 }

@@ -94,8 +94,6 @@ TEST_F(StartupTest, FormsComeInOrderWithTheSplashUpDuringTheMainWindowsCreation)
     EXPECT_EQ(app->Title, "Snapholme");
     EXPECT_EQ(app->HelpFile, "SNAPHOLME.hlp");
     EXPECT_EQ(program->Main->windowTitle(), "Snapholme32 Lite");
-    EXPECT_EQ(program->Main->Dialogs.AboutBox1.data(), program->About.get());
-    EXPECT_EQ(program->Main->Dialogs.InfoDlg.data(), program->Info.get());
 }
 
 // Once hidden for good, the splash is no window a screen reader meets (AT-SPI lists hidden
@@ -125,7 +123,7 @@ TEST_F(StartupTest, ExitBeforeTheSettingsAreLoadedKeepsThemAndStillEnds)
     const auto exit = [] {
         auto* main = qobject_cast<TMainForm*>(Form("MainForm"));
         ASSERT_NE(main, nullptr);
-        main->Item("FileExitItem")->trigger();
+        main->Item(TMainItem::FileExitItem)->trigger();
     };
     for (const bool duringWait : {true, false}) {
         SCOPED_TRACE(duringWait ? "during the start-up wait" : "before the first activation");
@@ -177,22 +175,22 @@ TEST_F(StartupTest, HelpContentsUseTheFullPathFromMenuButtonAndF1)
     ASSERT_TRUE(help.open(QIODevice::WriteOnly));
     help.write("<html><body><h1>Contents</h1></body></html>");
     help.close();
-    program->Main->Item("Contents1")->trigger();
+    program->Main->Item(TMainItem::Contents1)->trigger();
     Pump();
     EXPECT_EQ(app->HelpFile, folder.path() + "/SNAPHOLME.HLP");
     ASSERT_NE(program->Help->Window(), nullptr);
     EXPECT_TRUE(program->Help->Window()->isVisible());
     program->Help->Window()->hide();
-    program->Main->Button("SpeedButton4")->click();
+    program->Main->Button(TMainButton::SpeedButton4)->click();
     Pump();
     EXPECT_TRUE(program->Help->Window()->isVisible());
-    EXPECT_EQ(program->Main->Item("Contents1")->shortcut(), QKeySequence(Qt::Key_F1));
+    EXPECT_EQ(program->Main->Item(TMainItem::Contents1)->shortcut(), QKeySequence(Qt::Key_F1));
 }
 
 TEST_F(StartupTest, AboutAndComponentsOpenModally)
 {
     program = StartProgram(fakes.services);
-    for (const char* item : {"HelpAboutItem", "Components1"}) {
+    for (TMainItem item : {TMainItem::HelpAboutItem, TMainItem::Components1}) {
         QString shown;
         QTimer::singleShot(20, [&] {
             if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
@@ -201,6 +199,6 @@ TEST_F(StartupTest, AboutAndComponentsOpenModally)
             }
         });
         program->Main->Item(item)->trigger();
-        EXPECT_EQ(shown, item == std::string("HelpAboutItem") ? "AboutBox1" : "Comp") << item;
+        EXPECT_EQ(shown, item == TMainItem::HelpAboutItem ? "AboutBox1" : "Comp");
     }
 }

@@ -21,12 +21,12 @@ namespace {
 
 class SystemMenuTest : public MainFormTest {
 protected:
-    QMenu* BarMenu(const char* name) const
+    QMenu* BarMenu(TMainMenu menu) const { return form->Menu(menu); }
+    QToolButton* Button() const
     {
-        QAction* a = form->Item(name);
-        return a ? a->menu() : nullptr;
+        return qobject_cast<QToolButton*>(form->menuBar()->cornerWidget(Qt::TopLeftCorner));
     }
-    QMenu* System() const { return form->SystemMenu->Menu(); }
+    QMenu* System() const { return form->MainSystemMenu()->Menu(); }
     // The menu that is open now, or none.
     static QMenu* Open() { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }
     void CloseAll()
@@ -39,7 +39,8 @@ protected:
 
 TEST_F(SystemMenuTest, TheButtonIsNamedDescribedAndFirstInTheTabOrder)
 {
-    QAccessibleInterface* button = QAccessible::queryAccessibleInterface(form->SystemMenuButton);
+    ASSERT_NE(Button(), nullptr);
+    QAccessibleInterface* button = QAccessible::queryAccessibleInterface(Button());
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->text(QAccessible::Name), "System menu");
     EXPECT_TRUE(button->text(QAccessible::Description).contains("always on top"))
@@ -51,7 +52,7 @@ TEST_F(SystemMenuTest, TheButtonIsNamedDescribedAndFirstInTheTabOrder)
     if (QWidget* focused = QApplication::focusWidget())
         focused->clearFocus();
     QTest::keyClick(form.get(), Qt::Key_Tab);
-    ASSERT_TRUE(form->SystemMenuButton->hasFocus())
+    ASSERT_TRUE(Button()->hasFocus())
         << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
                                         : "nothing");
     QMenu* opened = nullptr;
@@ -59,16 +60,16 @@ TEST_F(SystemMenuTest, TheButtonIsNamedDescribedAndFirstInTheTabOrder)
         opened = Open();
         CloseAll();
     });
-    QTest::keyClick(form->SystemMenuButton, Qt::Key_Space);
+    QTest::keyClick(Button(), Qt::Key_Space);
     EXPECT_EQ(opened, System());
 }
 
 TEST_F(SystemMenuTest, ArrowKeysWalkFromHelpToTheSystemMenuToFile)
 {
-    QMenu* file = BarMenu("File1");
-    QMenu* help = BarMenu("Help1");
+    QMenu* file = BarMenu(TMainMenu::File1);
+    QMenu* help = BarMenu(TMainMenu::Help1);
     ASSERT_TRUE(file && help);
-    form->menuBar()->setActiveAction(form->Item("File1"));
+    form->menuBar()->setActiveAction(file->menuAction());
     Pump();
     ASSERT_EQ(Open(), file);
 
@@ -92,7 +93,7 @@ TEST_F(SystemMenuTest, ArrowKeysWalkFromHelpToTheSystemMenuToFile)
     Pump();
     QTest::keyClick(file, Qt::Key_Right);
     Pump();
-    EXPECT_EQ(Open(), BarMenu("EditMnu1"));
+    EXPECT_EQ(Open(), BarMenu(TMainMenu::EditMnu1));
     CloseAll();
 }
 
@@ -105,17 +106,17 @@ TEST_F(SystemMenuTest, ItemsArePlainAndOnlyAlwaysOnTopCarriesAMarkWhileOn)
                 marked << a->text() + (a->isChecked() ? "+" : "-");
         return marked;
     };
-    for (TSystemMenu* menu : {form->SystemMenu, form->TaskbarMenu})
+    for (TSystemMenu* menu : {form->MainSystemMenu(), form->TaskbarSystemMenu()})
         EXPECT_EQ(checkable(menu), QStringList()) << menu->objectName().toStdString();
-    form->SystemMenu->Choose(cmAlwaysOnTop);
-    for (TSystemMenu* menu : {form->SystemMenu, form->TaskbarMenu})
+    form->MainSystemMenu()->Choose(cmAlwaysOnTop);
+    for (TSystemMenu* menu : {form->MainSystemMenu(), form->TaskbarSystemMenu()})
         EXPECT_EQ(checkable(menu), QStringList({"&Always On Top+"}))
             << menu->objectName().toStdString();
     // Chosen from the menu itself, the click does not take the mark away by itself.
-    form->SystemMenu->ActionOf(cmAlwaysOnTop)->trigger();
+    form->MainSystemMenu()->ActionOf(cmAlwaysOnTop)->trigger();
     Pump();
-    EXPECT_FALSE(form->OnTop);
-    for (TSystemMenu* menu : {form->SystemMenu, form->TaskbarMenu})
+    EXPECT_FALSE(fakes->windowManager->IsStayOnTop(form.get()));
+    for (TSystemMenu* menu : {form->MainSystemMenu(), form->TaskbarSystemMenu()})
         EXPECT_EQ(checkable(menu), QStringList()) << menu->objectName().toStdString();
 }
 

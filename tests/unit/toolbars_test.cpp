@@ -22,8 +22,9 @@ class ToolBarTest : public MainFormTest {
 protected:
     QList<TXToolBar*> Bars() const
     {
-        return {form->XToolBar1, form->XToolBar2, form->XToolBar3, form->XToolBar4,
-                form->XToolBar5};
+        return {form->ToolBar(TMainToolBar::XToolBar1), form->ToolBar(TMainToolBar::XToolBar2),
+                form->ToolBar(TMainToolBar::XToolBar3), form->ToolBar(TMainToolBar::XToolBar4),
+                form->ToolBar(TMainToolBar::XToolBar5)};
     }
     QString Store() const { return folder.path() + QStringLiteral("/Registry.ini"); }
     void WriteStore(const QByteArray& text)
@@ -71,13 +72,13 @@ TEST_F(ToolBarTest, FirstRunShowsTheFiveInOneRowAtTheTopInOrder)
     for (TXToolBar* bar : Bars()) {
         SCOPED_TRACE(kBarNames[i]);
         EXPECT_EQ(bar->objectName(), kBarNames[i]);
-        EXPECT_EQ(bar->DockedTo(), form->Docks1);
+        EXPECT_EQ(bar->DockedTo(), form->Dock(Qt::TopToolBarArea));
         EXPECT_EQ(form->toolBarArea(bar), Qt::TopToolBarArea);
         EXPECT_EQ(bar->DockLine, 0);
         EXPECT_EQ(bar->DockPos, positions[i]);
         EXPECT_EQ(bar->x(), positions[i]);
         EXPECT_GT(bar->x(), right) << "overlaps the bar before it";
-        EXPECT_EQ(bar->y(), form->XToolBar1->y());
+        EXPECT_EQ(bar->y(), form->ToolBar(TMainToolBar::XToolBar1)->y());
         EXPECT_EQ(bar->orientation(), Qt::Horizontal);
         EXPECT_TRUE(bar->isVisible());
         EXPECT_EQ(bar->toolTip(), "Double click or drag to undock");
@@ -87,7 +88,8 @@ TEST_F(ToolBarTest, FirstRunShowsTheFiveInOneRowAtTheTopInOrder)
         ++i;
     }
     EXPECT_LE(right, form->width());
-    for (TDocks* d : {form->Docks1, form->Docks2, form->Docks3, form->Docks4}) {
+    for (TDocks* d : {form->Dock(Qt::TopToolBarArea), form->Dock(Qt::LeftToolBarArea),
+                      form->Dock(Qt::RightToolBarArea), form->Dock(Qt::BottomToolBarArea)}) {
         EXPECT_EQ(d->ControlWidth, 28);
         EXPECT_EQ(d->ControlHeight, 28);
         EXPECT_EQ(d->HSpacing, 7);
@@ -98,7 +100,7 @@ TEST_F(ToolBarTest, FirstRunShowsTheFiveInOneRowAtTheTopInOrder)
 
 TEST_F(ToolBarTest, FloatsAtAnExactFrameAndDocksBackWithHintsAndOneChangeEach)
 {
-    TXToolBar* bar = form->XToolBar3;
+    TXToolBar* bar = form->ToolBar(TMainToolBar::XToolBar3);
     int changes = 0;
     auto handler = bar->OnDockChanged;
     bar->OnDockChanged = [&] {
@@ -121,35 +123,35 @@ TEST_F(ToolBarTest, FloatsAtAnExactFrameAndDocksBackWithHintsAndOneChangeEach)
     EXPECT_EQ(bar->statusTip(), "");
     EXPECT_EQ(changes, 1);
     // The others close up; the floating bar remembers where it stood.
-    EXPECT_EQ(bar->DockBase, form->Docks1);
+    EXPECT_EQ(bar->DockBase, form->Dock(Qt::TopToolBarArea));
     EXPECT_EQ(bar->DockPos, 179);
 
-    bar->DockAt(form->Docks2, 0, 0);
+    bar->DockAt(form->Dock(Qt::LeftToolBarArea), 0, 0);
     Pump(5);
-    EXPECT_EQ(bar->DockedTo(), form->Docks2);
+    EXPECT_EQ(bar->DockedTo(), form->Dock(Qt::LeftToolBarArea));
     EXPECT_EQ(bar->orientation(), Qt::Vertical);
     EXPECT_GT(bar->height(), bar->width());
     EXPECT_EQ(bar->toolTip(), "Double click or drag to undock");
     EXPECT_EQ(changes, 2);
-    EXPECT_EQ(bar->DockBase, form->Docks2);
+    EXPECT_EQ(bar->DockBase, form->Dock(Qt::LeftToolBarArea));
     EXPECT_EQ(bar->DockLine, 0);
     // The left area takes room: the client area starts right of the bar.
-    EXPECT_GE(form->ClientArea->x(), bar->geometry().right());
+    EXPECT_GE(ClientArea()->x(), bar->geometry().right());
 
-    bar->DockAt(form->Docks4, 0, 0);
+    bar->DockAt(form->Dock(Qt::BottomToolBarArea), 0, 0);
     Pump(5);
-    EXPECT_EQ(bar->DockedTo(), form->Docks4);
+    EXPECT_EQ(bar->DockedTo(), form->Dock(Qt::BottomToolBarArea));
     EXPECT_EQ(bar->orientation(), Qt::Horizontal);
     EXPECT_EQ(changes, 3);
-    EXPECT_GE(bar->y(), form->ClientArea->geometry().bottom());
+    EXPECT_GE(bar->y(), ClientArea()->geometry().bottom());
 }
 
 TEST_F(ToolBarTest, DoubleClickOnTheHandleFloatsAndOnTheFloatingBarDocksBack)
 {
-    TXToolBar* bar = form->XToolBar4;
-    bar->DockAt(form->Docks3, 0, 40);
+    TXToolBar* bar = form->ToolBar(TMainToolBar::XToolBar4);
+    bar->DockAt(form->Dock(Qt::RightToolBarArea), 0, 40);
     Pump(5);
-    ASSERT_EQ(bar->DockedTo(), form->Docks3);
+    ASSERT_EQ(bar->DockedTo(), form->Dock(Qt::RightToolBarArea));
     const QPoint at = bar->mapToGlobal(QPoint(0, 0));
 
     DoubleClick(bar, Handle(bar));
@@ -161,7 +163,7 @@ TEST_F(ToolBarTest, DoubleClickOnTheHandleFloatsAndOnTheFloatingBarDocksBack)
 
     DoubleClick(bar, Handle(bar));
     EXPECT_FALSE(bar->isFloating());
-    EXPECT_EQ(bar->DockedTo(), form->Docks3);
+    EXPECT_EQ(bar->DockedTo(), form->Dock(Qt::RightToolBarArea));
     EXPECT_EQ(bar->DockLine, 0);
     EXPECT_EQ(bar->orientation(), Qt::Vertical);
     EXPECT_EQ(bar->toolTip(), "Double click or drag to undock");
@@ -169,35 +171,39 @@ TEST_F(ToolBarTest, DoubleClickOnTheHandleFloatsAndOnTheFloatingBarDocksBack)
 
 TEST_F(ToolBarTest, ADoubleClickOnAButtonIsTheButtonsOwn)
 {
-    TXToolBar* bar = form->XToolBar5;
-    QToolButton* about = form->Button("SpeedButton32");
+    TXToolBar* bar = form->ToolBar(TMainToolBar::XToolBar5);
+    QToolButton* about = form->Button(TMainButton::SpeedButton32);
     DoubleClick(about, QPoint(5, 5));
     EXPECT_FALSE(bar->isFloating());
 }
 
 TEST_F(ToolBarTest, PlacesSurviveARestartFloatingAtTheSameFrameAndDockedAtTheLeft)
 {
-    form->XToolBar3->Float(QRect(210, 140, form->XToolBar3->width(), form->XToolBar3->height()));
-    form->XToolBar2->DockAt(form->Docks2, 0, 0);
-    form->XToolBar5->DockAt(form->Docks4, 0, 60);
+    form->ToolBar(TMainToolBar::XToolBar3)
+        ->Float(QRect(210, 140, form->ToolBar(TMainToolBar::XToolBar3)->width(),
+                      form->ToolBar(TMainToolBar::XToolBar3)->height()));
+    form->ToolBar(TMainToolBar::XToolBar2)->DockAt(form->Dock(Qt::LeftToolBarArea), 0, 0);
+    form->ToolBar(TMainToolBar::XToolBar5)->DockAt(form->Dock(Qt::BottomToolBarArea), 0, 60);
     Pump(5);
-    const QRect frame = form->XToolBar3->geometry();
+    const QRect frame = form->ToolBar(TMainToolBar::XToolBar3)->geometry();
     Restart();
 
     const QByteArray store = ReadStore();
     EXPECT_TRUE(store.contains("[Software\\Quorvellan\\Snapholme\\Free\\ToolBars\\XToolBar3]"));
     EXPECT_TRUE(store.contains("DockedTo=Docks2")) << store.constData();
 
-    EXPECT_TRUE(form->XToolBar3->isFloating());
-    EXPECT_TRUE(form->XToolBar3->isVisible());
-    EXPECT_EQ(form->XToolBar3->geometry(), frame);
-    EXPECT_EQ(form->XToolBar3->toolTip(), "");
-    EXPECT_EQ(form->XToolBar2->DockedTo(), form->Docks2);
-    EXPECT_EQ(form->XToolBar2->orientation(), Qt::Vertical);
-    EXPECT_EQ(form->XToolBar5->DockedTo(), form->Docks4);
-    EXPECT_EQ(form->XToolBar1->DockedTo(), form->Docks1);
-    EXPECT_EQ(form->XToolBar4->DockedTo(), form->Docks1);
-    EXPECT_LT(form->XToolBar1->x(), form->XToolBar4->x());
+    EXPECT_TRUE(form->ToolBar(TMainToolBar::XToolBar3)->isFloating());
+    EXPECT_TRUE(form->ToolBar(TMainToolBar::XToolBar3)->isVisible());
+    EXPECT_EQ(form->ToolBar(TMainToolBar::XToolBar3)->geometry(), frame);
+    EXPECT_EQ(form->ToolBar(TMainToolBar::XToolBar3)->toolTip(), "");
+    EXPECT_EQ(form->ToolBar(TMainToolBar::XToolBar2)->DockedTo(), form->Dock(Qt::LeftToolBarArea));
+    EXPECT_EQ(form->ToolBar(TMainToolBar::XToolBar2)->orientation(), Qt::Vertical);
+    EXPECT_EQ(form->ToolBar(TMainToolBar::XToolBar5)->DockedTo(),
+              form->Dock(Qt::BottomToolBarArea));
+    EXPECT_EQ(form->ToolBar(TMainToolBar::XToolBar1)->DockedTo(), form->Dock(Qt::TopToolBarArea));
+    EXPECT_EQ(form->ToolBar(TMainToolBar::XToolBar4)->DockedTo(), form->Dock(Qt::TopToolBarArea));
+    EXPECT_LT(form->ToolBar(TMainToolBar::XToolBar1)->x(),
+              form->ToolBar(TMainToolBar::XToolBar4)->x());
 
     // Untouched, the places stand: a second restart changes nothing in the store.
     Restart();
@@ -209,18 +215,18 @@ TEST_F(ToolBarTest, WithAutoSaveOffTheStoredEntriesStayAsTheyWere)
     const QByteArray before = "[Software\\Quorvellan\\Snapholme\\Free\\ToolBars\\XToolBar1]\n"
                               "DockedTo=Docks3\nDockLine=0\nDockPos=0\n";
     Restart(before);
-    ASSERT_EQ(form->XToolBar1->DockedTo(), form->Docks3);
+    ASSERT_EQ(form->ToolBar(TMainToolBar::XToolBar1)->DockedTo(), form->Dock(Qt::RightToolBarArea));
     for (TXToolBar* bar : Bars())
         bar->AutoSavePosition = false;
-    form->XToolBar1->DockAt(form->Docks4, 0, 0);
-    form->XToolBar2->Float(QRect(100, 100, 80, 30));
+    form->ToolBar(TMainToolBar::XToolBar1)->DockAt(form->Dock(Qt::BottomToolBarArea), 0, 0);
+    form->ToolBar(TMainToolBar::XToolBar2)->Float(QRect(100, 100, 80, 30));
     Pump(5);
     Restart();
     EXPECT_EQ(ReadStore(), before);
     // On again for the next run.
-    EXPECT_TRUE(form->XToolBar1->AutoSavePosition);
-    EXPECT_EQ(form->XToolBar1->DockedTo(), form->Docks3);
-    EXPECT_EQ(form->XToolBar2->DockedTo(), form->Docks1);
+    EXPECT_TRUE(form->ToolBar(TMainToolBar::XToolBar1)->AutoSavePosition);
+    EXPECT_EQ(form->ToolBar(TMainToolBar::XToolBar1)->DockedTo(), form->Dock(Qt::RightToolBarArea));
+    EXPECT_EQ(form->ToolBar(TMainToolBar::XToolBar2)->DockedTo(), form->Dock(Qt::TopToolBarArea));
 }
 
 TEST_F(ToolBarTest, EntriesThatNameNoDockAreaOrAreNotNumbersAreIgnoredForThatBar)
@@ -247,9 +253,12 @@ TEST_F(ToolBarTest, EntriesThatNameNoDockAreaOrAreNotNumbersAreIgnoredForThatBar
                 row.values +
                 "\n[Software\\Quorvellan\\Snapholme\\Free\\ToolBars\\XToolBar2]\n"
                 "DockedTo=Docks4\nDockLine=0\nDockPos=0\n");
-        EXPECT_EQ(form->XToolBar1->DockedTo(), form->Docks1);
-        EXPECT_EQ(form->XToolBar1->x(), 0);
-        EXPECT_EQ(form->XToolBar2->DockedTo(), form->Docks4) << "the good entry still counts";
+        EXPECT_EQ(form->ToolBar(TMainToolBar::XToolBar1)->DockedTo(),
+                  form->Dock(Qt::TopToolBarArea));
+        EXPECT_EQ(form->ToolBar(TMainToolBar::XToolBar1)->x(), 0);
+        EXPECT_EQ(form->ToolBar(TMainToolBar::XToolBar2)->DockedTo(),
+                  form->Dock(Qt::BottomToolBarArea))
+            << "the good entry still counts";
     }
 }
 
@@ -259,7 +268,7 @@ TEST_F(ToolBarTest, AStoreTooBigOrNotAFileIsIgnored)
                    "DockedTo=Docks2\nDockLine=0\nDockPos=0\n");
     big.append(QByteArray(2 * 1024 * 1024, ';'));
     Restart(big);
-    EXPECT_EQ(form->XToolBar1->DockedTo(), form->Docks1);
+    EXPECT_EQ(form->ToolBar(TMainToolBar::XToolBar1)->DockedTo(), form->Dock(Qt::TopToolBarArea));
 
     Destroy();
     QFile::remove(Store());
@@ -267,7 +276,7 @@ TEST_F(ToolBarTest, AStoreTooBigOrNotAFileIsIgnored)
     form = std::make_unique<TMainForm>(fakes->services);
     form->show();
     Pump(5);
-    EXPECT_EQ(form->XToolBar1->DockedTo(), form->Docks1);
+    EXPECT_EQ(form->ToolBar(TMainToolBar::XToolBar1)->DockedTo(), form->Dock(Qt::TopToolBarArea));
     EXPECT_TRUE(QFileInfo(Store()).isDir());
 }
 
@@ -275,45 +284,51 @@ TEST_F(ToolBarTest, AFloatingBarStoredOffEveryScreenComesBackOnThePrimaryOne)
 {
     Restart("[Software\\Quorvellan\\Snapholme\\Free\\ToolBars\\XToolBar4]\n"
             "DockedTo=\nLeft=-9000\nTop=-9000\nWidth=90\nHeight=30\n");
-    ASSERT_TRUE(form->XToolBar4->isFloating());
+    ASSERT_TRUE(form->ToolBar(TMainToolBar::XToolBar4)->isFloating());
     // At least that size: grown where its caption and buttons need more.
-    EXPECT_GE(form->XToolBar4->width(), 90);
-    EXPECT_GE(form->XToolBar4->height(), 30);
-    EXPECT_TRUE(
-        QGuiApplication::primaryScreen()->geometry().intersects(form->XToolBar4->geometry()));
+    EXPECT_GE(form->ToolBar(TMainToolBar::XToolBar4)->width(), 90);
+    EXPECT_GE(form->ToolBar(TMainToolBar::XToolBar4)->height(), 30);
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->geometry().intersects(
+        form->ToolBar(TMainToolBar::XToolBar4)->geometry()));
 }
 
 TEST_F(ToolBarTest, ToolBarsSwitchHidesTheAreasAndTheirBarsButNotFloatingOnes)
 {
-    form->XToolBar2->DockAt(form->Docks2, 0, 0);
-    form->XToolBar3->Float(QRect(300, 300, form->XToolBar3->width(), form->XToolBar3->height()));
+    form->ToolBar(TMainToolBar::XToolBar2)->DockAt(form->Dock(Qt::LeftToolBarArea), 0, 0);
+    form->ToolBar(TMainToolBar::XToolBar3)
+        ->Float(QRect(300, 300, form->ToolBar(TMainToolBar::XToolBar3)->width(),
+                      form->ToolBar(TMainToolBar::XToolBar3)->height()));
     Pump(5);
-    const QRect client = form->ClientArea->geometry();
-    const int line = form->XToolBar2->DockLine;
-    const int pos = form->XToolBar5->DockPos;
+    const QRect client = ClientArea()->geometry();
+    const int line = form->ToolBar(TMainToolBar::XToolBar2)->DockLine;
+    const int pos = form->ToolBar(TMainToolBar::XToolBar5)->DockPos;
 
-    Click("ToolBars1");
-    EXPECT_FALSE(form->Item("ToolBars1")->isChecked());
-    for (TDocks* d : {form->Docks1, form->Docks2, form->Docks3, form->Docks4})
+    Click(TMainItem::ToolBars1);
+    EXPECT_FALSE(form->Item(TMainItem::ToolBars1)->isChecked());
+    for (TDocks* d : {form->Dock(Qt::TopToolBarArea), form->Dock(Qt::LeftToolBarArea),
+                      form->Dock(Qt::RightToolBarArea), form->Dock(Qt::BottomToolBarArea)})
         EXPECT_FALSE(d->AllowVisible());
-    for (TXToolBar* bar : {form->XToolBar1, form->XToolBar2, form->XToolBar4, form->XToolBar5})
+    for (TXToolBar* bar :
+         {form->ToolBar(TMainToolBar::XToolBar1), form->ToolBar(TMainToolBar::XToolBar2),
+          form->ToolBar(TMainToolBar::XToolBar4), form->ToolBar(TMainToolBar::XToolBar5)})
         EXPECT_FALSE(bar->isVisible()) << bar->objectName().toStdString();
-    EXPECT_TRUE(form->XToolBar3->isVisible());
+    EXPECT_TRUE(form->ToolBar(TMainToolBar::XToolBar3)->isVisible());
     // No room taken: the client area reaches the menu bar and the left edge.
-    EXPECT_LT(form->ClientArea->y(), client.y());
-    EXPECT_LT(form->ClientArea->x(), client.x());
+    EXPECT_LT(ClientArea()->y(), client.y());
+    EXPECT_LT(ClientArea()->x(), client.x());
     // A hidden area takes no bar, also not from a double click.
-    DoubleClick(form->XToolBar3, Handle(form->XToolBar3));
-    EXPECT_TRUE(form->XToolBar3->isFloating());
+    DoubleClick(form->ToolBar(TMainToolBar::XToolBar3),
+                Handle(form->ToolBar(TMainToolBar::XToolBar3)));
+    EXPECT_TRUE(form->ToolBar(TMainToolBar::XToolBar3)->isFloating());
 
-    Click("ToolBars1");
-    EXPECT_TRUE(form->Item("ToolBars1")->isChecked());
-    EXPECT_EQ(form->ClientArea->geometry(), client);
-    EXPECT_TRUE(form->XToolBar2->isVisible());
-    EXPECT_EQ(form->XToolBar2->DockedTo(), form->Docks2);
-    EXPECT_EQ(form->XToolBar2->DockLine, line);
-    EXPECT_EQ(form->XToolBar5->DockPos, pos);
-    EXPECT_TRUE(form->XToolBar3->isFloating());
+    Click(TMainItem::ToolBars1);
+    EXPECT_TRUE(form->Item(TMainItem::ToolBars1)->isChecked());
+    EXPECT_EQ(ClientArea()->geometry(), client);
+    EXPECT_TRUE(form->ToolBar(TMainToolBar::XToolBar2)->isVisible());
+    EXPECT_EQ(form->ToolBar(TMainToolBar::XToolBar2)->DockedTo(), form->Dock(Qt::LeftToolBarArea));
+    EXPECT_EQ(form->ToolBar(TMainToolBar::XToolBar2)->DockLine, line);
+    EXPECT_EQ(form->ToolBar(TMainToolBar::XToolBar5)->DockPos, pos);
+    EXPECT_TRUE(form->ToolBar(TMainToolBar::XToolBar3)->isFloating());
 }
 
 TEST(MainWindowState, ReadsWhatQtWritesAndRefusesTheRest)

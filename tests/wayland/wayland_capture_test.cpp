@@ -10,6 +10,7 @@
 #include "formats/graphics/Bitmap.h"
 #include "platform/loader/PlatformLoader.h"
 #include "shell/Main.h"
+#include "support/ImageWindows.h"
 #include "support/TestSupport.h"
 #include "support/Wait.h"
 #include "toolkit/forms/Dialogs.h"
@@ -136,7 +137,9 @@ protected:
         app->SetClock(std::make_unique<snaptest::TInstantClock>());
         form = std::make_unique<TMainForm>(services);
         app->SetClock(nullptr);
-        form->Dialogs.InfoDlg = info.get();
+        TMainDialogs dialogs;
+        dialogs.InfoDlg = info.get();
+        form->HandOver(dialogs);
         form->show();
         form->activateWindow();
         ASSERT_TRUE(WaitUntil([&] { return SwayTree().contains("\"Snapholme32 Lite\""); }));
@@ -156,10 +159,10 @@ protected:
             ShowBackground(files[0]);
     }
 
-    void Click(const char* item)
+    void Click(TMainItem item)
     {
         QAction* a = form->Item(item);
-        ASSERT_NE(a, nullptr) << item;
+        ASSERT_NE(a, nullptr);
         a->trigger();
         snaptest::Pump();
     }
@@ -232,10 +235,10 @@ TEST_F(WaylandCaptureTest, TheSessionIsWaylandThroughXWayland)
 
 TEST_F(WaylandCaptureTest, DesktopCaptureIsGrimsScreenWithoutTheProgramAndLeavesNoFile)
 {
-    Click("Desktop1");
+    Click(TMainItem::Desktop1);
     ASSERT_TRUE(Shown().isEmpty()) << Shown().at(0).Text.toStdString();
     ASSERT_EQ(form->MDIChildCount(), 1);
-    const QImage captured = Picture(form->NewChild);
+    const QImage captured = Picture(snaptest::NewestImageWindow(*form));
     ASSERT_EQ(captured.size(), shown[0].size());
     EXPECT_TRUE(captured == shown[0]) << "the capture differs from grim's screenshot";
     EXPECT_FALSE(QFile::exists(PortalFile));
@@ -253,10 +256,10 @@ TEST_F(WaylandCaptureTest, AreaCaptureIsTheScreenAfterTheOverlayHasGone)
         drawn.start();
         WaitUntil([&] { return drawn.elapsed() >= 500; });
     });
-    Click("Area1");
+    Click(TMainItem::Area1);
     WaitForPointer();
     ASSERT_TRUE(Shown().isEmpty()) << Shown().at(0).Text.toStdString();
-    const QImage captured = Picture(form->NewChild);
+    const QImage captured = Picture(snaptest::NewestImageWindow(*form));
     ASSERT_EQ(captured.size(), QSize(200, 100));
     EXPECT_TRUE(captured == shown[1].copy(100, 100, 200, 100));
     EXPECT_FALSE(QFile::exists(PortalFile));
@@ -265,10 +268,10 @@ TEST_F(WaylandCaptureTest, AreaCaptureIsTheScreenAfterTheOverlayHasGone)
 TEST_F(WaylandCaptureTest, IconCaptureIsTheSquareAtTheClick)
 {
     OnOverlay(QStringLiteral("Form4"), {"200", "150"});
-    Click("CaptureIcon1");
+    Click(TMainItem::CaptureIcon1);
     WaitForPointer();
     ASSERT_TRUE(Shown().isEmpty()) << Shown().at(0).Text.toStdString();
-    const QImage captured = Picture(form->NewChild);
+    const QImage captured = Picture(snaptest::NewestImageWindow(*form));
     ASSERT_EQ(captured.size(), QSize(32, 32));
     EXPECT_TRUE(captured == shown[0].copy(200, 150, 32, 32));
     EXPECT_FALSE(QFile::exists(PortalFile));
@@ -279,14 +282,13 @@ TEST_F(WaylandCaptureTest, WindowCaptureIsRefusedBeforeAnyWindowWithTheAlternati
 {
     if (WaylandDirectAllowed())
         return;
-    Click("CaptureWindoworControl1");
+    Click(TMainItem::CaptureWindoworControl1);
     ASSERT_EQ(Shown().size(), 1);
     EXPECT_TRUE(Shown().at(0).Text.contains("Wayland"));
     EXPECT_TRUE(Shown().at(0).Text.contains("on sway")) << Shown().at(0).Text.toStdString();
     EXPECT_TRUE(Shown().at(0).Text.contains("Capture Area"));
     Shown().clear();
     EXPECT_EQ(form->MDIChildCount(), 0);
-    EXPECT_EQ(form->ImageCount, 0);
 }
 
 TEST_F(WaylandCaptureTest, APortalThatDoesNotAnswerGivesTheErrorBoxAndNoWindow)
@@ -296,7 +298,7 @@ TEST_F(WaylandCaptureTest, APortalThatDoesNotAnswerGivesTheErrorBoxAndNoWindow)
     ASSERT_EQ(::kill(pid_t(portal), SIGSTOP), 0);
     QElapsedTimer t;
     t.start();
-    Click("Desktop1");
+    Click(TMainItem::Desktop1);
     ::kill(pid_t(portal), SIGCONT);
     if (WaylandDirectAllowed()) {
         // The compositor's own copy needs no portal.
@@ -322,7 +324,7 @@ TEST_F(WaylandCaptureTest, F7WhileTheProgramHasTheFocusCapturesTheDesktop)
             {QStringLiteral("-k"), QStringLiteral("Shift_L"), QStringLiteral("-s"),
              QStringLiteral("400"), QStringLiteral("-k"), QStringLiteral("F7")});
     ASSERT_TRUE(WaitUntil([&] { return form->MDIChildCount() == 1 && form->isVisible(); }, 8000));
-    EXPECT_TRUE(Picture(form->NewChild) == shown[0]);
+    EXPECT_TRUE(Picture(snaptest::NewestImageWindow(*form)) == shown[0]);
 }
 
 // The launcher's way: the entry's command line with nothing forced.

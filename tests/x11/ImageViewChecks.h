@@ -107,7 +107,7 @@ protected:
     // A new image window holding the picture.
     snap::TMDIChild* Show(const QImage& picture)
     {
-        form->Item("FileNewItem")->trigger();
+        form->Item(snap::TMainItem::FileNewItem)->trigger();
         snap::TMDIChild* child = form->ActiveMDIChild();
         if (!child)
             return nullptr;
@@ -215,7 +215,7 @@ protected:
         EXPECT_EQ(overlap.size(), picture.size()) << "only part of the picture is shown";
 
         // What leaves the program is the picture's own pixels, whatever the screen's scale.
-        form->Item("CopyItem")->trigger();
+        form->Item(snap::TMainItem::CopyItem)->trigger();
         EXPECT_EQ(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32),
                   picture);
 

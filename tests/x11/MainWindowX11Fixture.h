@@ -5,6 +5,7 @@
 
 #include "X11TestSupport.h"
 
+#include "support/ImageWindows.h"
 #include "support/Wait.h"
 
 #include "capture/IDlgUt.h"
@@ -41,7 +42,9 @@ protected:
         app->SetClock(std::make_unique<snaptest::TInstantClock>());
         form = std::make_unique<snap::TMainForm>(snap::MakeX11Services());
         app->SetClock(nullptr);
-        form->Dialogs.InfoDlg = info.get();
+        snap::TMainDialogs dialogs;
+        dialogs.InfoDlg = info.get();
+        form->HandOver(dialogs);
         form->show();
         ASSERT_TRUE(WaitFor([&] { return Shown(); }, "the main window to come on the screen"));
         form->activateWindow();
@@ -98,7 +101,7 @@ protected:
     ::testing::AssertionResult CaptureByHotKey(const char* key,
                                                const std::function<void()>& onOverlay)
     {
-        const int before = form->ImageCount;
+        const int before = form->MDIChildCount();
         QTimer player;
         bool played = false;
         QObject::connect(&player, &QTimer::timeout, [&] {
@@ -114,7 +117,7 @@ protected:
             player.start(20);
         x11test::Run("xdotool", {"key", key});
         if (::testing::AssertionResult made =
-                WaitFor([&] { return form->isVisible() && form->ImageCount > before; },
+                WaitFor([&] { return form->isVisible() && form->MDIChildCount() > before; },
                         "the capture's window", 10000);
             !made)
             return made;

@@ -27,7 +27,7 @@ protected:
         TMainWindowTest::SetUp();
     }
 
-    snap::TWinRoller& Roller() const { return *form->WinRoller1; }
+    snap::TWinRoller& Roller() const { return *form->findChild<snap::TWinRoller*>(); }
 
     // The caption the window system holds for the window, as a pager or a taskbar reads it.
     QString CaptionOnTheServer() const
@@ -62,7 +62,7 @@ protected:
             return form->height() == form->menuBar()->height() && form->height() > 0;
         })) << form->height()
             << " vs " << form->menuBar()->height();
-        EXPECT_FALSE(form->ClientArea->isVisible());
+        EXPECT_FALSE(form->centralWidget()->isVisible());
         EXPECT_FALSE(form->statusBar()->isVisible());
         EXPECT_TRUE(button->isVisible());
         EXPECT_EQ(button->accessibleName(), QStringLiteral("Roll down"));
@@ -74,7 +74,7 @@ protected:
             << CaptionOnTheServer().toStdString();
         EXPECT_TRUE(x11test::WaitUntil([&] { return form->geometry() == before; }))
             << form->geometry().width() << "x" << form->geometry().height();
-        EXPECT_TRUE(form->ClientArea->isVisible());
+        EXPECT_TRUE(form->centralWidget()->isVisible());
         EXPECT_TRUE(form->statusBar()->isVisible());
         EXPECT_EQ(button->accessibleName(), QStringLiteral("Roll up"));
     }

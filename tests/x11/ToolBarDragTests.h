@@ -6,6 +6,7 @@
 
 #include "X11TestSupport.h"
 
+#include "support/ImageWindows.h"
 #include "support/Wait.h"
 
 #include "capture/IDlgUt.h"
@@ -61,7 +62,9 @@ public:
         app->SetClock(std::make_unique<snaptest::TInstantClock>());
         form = std::make_unique<TMainForm>(MakeX11Services());
         app->SetClock(nullptr);
-        form->Dialogs.InfoDlg = info.get();
+        TMainDialogs dialogs;
+        dialogs.InfoDlg = info.get();
+        form->HandOver(dialogs);
         form->show();
         ASSERT_TRUE(x11test::WaitFor([&] { return x11test::OnScreen(*form, managed); },
                                      "the main window on the screen"));
@@ -117,7 +120,7 @@ public:
 
 inline void DragOutAndBackToTheLeft(ToolBarDrag& t, TMainForm& form)
 {
-    TXToolBar* bar = form.XToolBar3;
+    TXToolBar* bar = form.ToolBar(TMainToolBar::XToolBar3);
     const QRect window = form.frameGeometry();
     const QPoint outside(window.right() + 60, window.bottom() - 40);
     t.Drag(ToolBarDrag::HandleOf(bar), outside);
@@ -133,10 +136,11 @@ inline void DragOutAndBackToTheLeft(ToolBarDrag& t, TMainForm& form)
     ASSERT_TRUE(x11test::CaughtUp());
     EXPECT_EQ(bar->geometry(), floating);
 
-    const QRect client(form.ClientArea->mapToGlobal(QPoint(0, 0)), form.ClientArea->size());
+    const QRect client(form.centralWidget()->mapToGlobal(QPoint(0, 0)),
+                       form.centralWidget()->size());
     t.Drag(ToolBarDrag::HandleOf(bar), QPoint(client.left() + 6, client.center().y()));
     ASSERT_TRUE(x11test::WaitUntil([&] { return !bar->isFloating(); }));
-    EXPECT_EQ(bar->DockedTo(), form.Docks2);
+    EXPECT_EQ(bar->DockedTo(), form.Dock(Qt::LeftToolBarArea));
     EXPECT_EQ(bar->orientation(), Qt::Vertical);
     EXPECT_EQ(bar->toolTip(), "Double click or drag to undock");
     EXPECT_GT(bar->height(), bar->width());
@@ -144,7 +148,7 @@ inline void DragOutAndBackToTheLeft(ToolBarDrag& t, TMainForm& form)
 
 inline void DoubleClickFloatsAndRestartKeepsThePlaces(ToolBarDrag& t)
 {
-    TXToolBar* bar = t.form->XToolBar5;
+    TXToolBar* bar = t.form->ToolBar(TMainToolBar::XToolBar5);
     const QPoint handle = ToolBarDrag::HandleOf(bar);
     ToolBarDrag::MoveTo(handle);
     ToolBarDrag::Xdo({"click", "--repeat", "2", "--delay", "80", "1"});
@@ -159,9 +163,9 @@ inline void DoubleClickFloatsAndRestartKeepsThePlaces(ToolBarDrag& t)
     EXPECT_LT((frame.topLeft() - (handle - QPoint(3, bar->height() / 2))).manhattanLength(), 40)
         << frame.x() << "," << frame.y() << " " << handle.x() << "," << handle.y();
 
-    t.form->XToolBar2->DockAt(t.form->Docks2, 0, 0);
+    t.form->ToolBar(TMainToolBar::XToolBar2)->DockAt(t.form->Dock(Qt::LeftToolBarArea), 0, 0);
     t.Restart();
-    TXToolBar* again = t.form->XToolBar5;
+    TXToolBar* again = t.form->ToolBar(TMainToolBar::XToolBar5);
     ASSERT_TRUE(x11test::WaitUntil([&] { return again->isFloating() && again->isVisible(); }));
     EXPECT_TRUE(x11test::WaitFor(
         [&] {
@@ -174,16 +178,18 @@ inline void DoubleClickFloatsAndRestartKeepsThePlaces(ToolBarDrag& t)
     const QRect shown = x11test::FrameGeometry(again->winId());
     EXPECT_EQ(shown.topLeft(), frame.topLeft());
     EXPECT_EQ(shown.size(), frame.size());
-    EXPECT_EQ(t.form->XToolBar2->DockedTo(), t.form->Docks2);
+    EXPECT_EQ(t.form->ToolBar(TMainToolBar::XToolBar2)->DockedTo(),
+              t.form->Dock(Qt::LeftToolBarArea));
 
     // Dragged after the restart, it still floats and docks.
-    const QRect client(t.form->ClientArea->mapToGlobal(QPoint(0, 0)), t.form->ClientArea->size());
+    const QRect client(t.form->centralWidget()->mapToGlobal(QPoint(0, 0)),
+                       t.form->centralWidget()->size());
     const QPoint target(client.center().x(), client.bottom() - 4);
     t.Drag(ToolBarDrag::HandleOf(again), target);
     ASSERT_TRUE(x11test::WaitUntil([&] { return !again->isFloating(); }))
         << again->geometry().x() << "," << again->geometry().y() << " to " << target.x() << ","
         << target.y();
-    EXPECT_EQ(again->DockedTo(), t.form->Docks4);
+    EXPECT_EQ(again->DockedTo(), t.form->Dock(Qt::BottomToolBarArea));
 }
 
 // A double click on the bar's handle floats it; true once it floats, shown.
@@ -204,7 +210,7 @@ inline ::testing::AssertionResult FloatByDoubleClick(TXToolBar* bar)
 // moves the bar when dragged; a double click on it docks the bar again.
 inline void AFloatingBarShowsItsCaptionAndMovesByIt(ToolBarDrag& t)
 {
-    TXToolBar* bar = t.form->XToolBar3;
+    TXToolBar* bar = t.form->ToolBar(TMainToolBar::XToolBar3);
     ASSERT_TRUE(FloatByDoubleClick(bar));
     EXPECT_EQ(x11test::Run("xdotool", {"getwindowname", QString::number(bar->winId())}).trimmed(),
               "Capture");
@@ -257,7 +263,7 @@ inline void AFloatingBarShowsItsCaptionAndMovesByIt(ToolBarDrag& t)
     ToolBarDrag::MoveTo(moved);
     ToolBarDrag::Xdo({"click", "--repeat", "2", "--delay", "80", "1"});
     ASSERT_TRUE(x11test::WaitUntil([&] { return !bar->isFloating(); }));
-    EXPECT_EQ(bar->DockedTo(), t.form->Docks1);
+    EXPECT_EQ(bar->DockedTo(), t.form->Dock(Qt::TopToolBarArea));
     EXPECT_TRUE(bar->CaptionRect().isEmpty());
     for (QToolButton* b : bar->findChildren<QToolButton*>()) {
         if (b->isVisible()) {
@@ -270,16 +276,16 @@ inline void AFloatingBarShowsItsCaptionAndMovesByIt(ToolBarDrag& t)
 // still floating and shown; the capture does not show it.
 inline void AFloatingBarLeavesForACaptureAndComesBackWhereItStood(ToolBarDrag& t)
 {
-    TXToolBar* bar = t.form->XToolBar3;
+    TXToolBar* bar = t.form->ToolBar(TMainToolBar::XToolBar3);
     ASSERT_TRUE(FloatByDoubleClick(bar));
     const QRect before = x11test::FrameGeometry(bar->winId());
     const QRect caption(bar->mapToGlobal(QPoint(0, 0)), bar->CaptionRect().size());
     const QRgb strip = bar->palette().color(QPalette::Active, QPalette::Highlight).rgb();
 
-    t.form->Item("Desktop1")->trigger(); // the default delay
+    t.form->Item(TMainItem::Desktop1)->trigger(); // the default delay
     ASSERT_EQ(t.form->MDIChildCount(), 1);
-    const auto* bitmap =
-        dynamic_cast<const TBitmap*>(t.form->NewChild->Image1->Picture().Graphic());
+    const auto* bitmap = dynamic_cast<const TBitmap*>(
+        snaptest::NewestImageWindow(*t.form)->Image1->Picture().Graphic());
     ASSERT_NE(bitmap, nullptr);
     int shown = 0;
     for (int y = caption.top(); y <= caption.bottom(); ++y)

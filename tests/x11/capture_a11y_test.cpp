@@ -148,7 +148,7 @@ protected:
     }
     QImage Captured() const
     {
-        TMDIChild* c = form->NewChild;
+        TMDIChild* c = snaptest::NewestImageWindow(*form);
         const auto* b = c ? dynamic_cast<const TBitmap*>(c->Image1->Picture().Graphic()) : nullptr;
         return b ? b->Image().convertToFormat(QImage::Format_RGB32) : QImage();
     }

@@ -6,6 +6,7 @@
 // primary's edge.
 
 #include "X11TestSupport.h"
+#include "support/ImageWindows.h"
 
 #include "capture/IDlgUt.h"
 #include "capture/Selection.h"
@@ -146,7 +147,9 @@ protected:
         app->SetClock(std::make_unique<TQuickStart>());
         form = std::make_unique<TMainForm>(MakeX11Services());
         app->SetClock(nullptr);
-        form->Dialogs.InfoDlg = info.get();
+        TMainDialogs dialogs;
+        dialogs.InfoDlg = info.get();
+        form->HandOver(dialogs);
         form->show();
         ASSERT_TRUE(x11test::WaitUntil([&] { return Viewable(); }));
         // Out of the blocks' way, on the primary.
@@ -185,7 +188,7 @@ protected:
     // capture has made its window (or, with none expected, the program is back).
     bool HotKey(const char* key, const std::function<void(QWidget*)>& onOverlay = {})
     {
-        const int before = form->ImageCount;
+        const int before = form->MDIChildCount();
         bool shot = false;
         bool played = false;
         QTimer player;
@@ -219,7 +222,13 @@ protected:
         watchdog.start(12000);
         Xdo({"key", key});
         const bool done = x11test::WaitUntil(
-            [&] { return Viewable() && form->ImageCount > before && shot; }, 15000);
+            [&] {
+                // Its window, or the refusal of its selection that closed it.
+                const bool ended =
+                    form->MDIChildCount() > before || !TMessageSeam::Shown().isEmpty();
+                return Viewable() && ended && shot;
+            },
+            15000);
         // The window is filled once the program is back.
         x11test::WaitUntil([&] { return !Captured().isNull(); }, 2000);
         return done;
@@ -227,7 +236,7 @@ protected:
     QString Shot() const { return folder.path() + "/root.xwd"; }
     QImage Captured() const
     {
-        TMDIChild* c = form->NewChild;
+        TMDIChild* c = snaptest::NewestImageWindow(*form);
         const auto* b = c ? dynamic_cast<const TBitmap*>(c->Image1->Picture().Graphic()) : nullptr;
         return b ? b->Image().convertToFormat(QImage::Format_RGB32) : QImage();
     }

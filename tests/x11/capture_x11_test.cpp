@@ -68,12 +68,11 @@ protected:
             GTEST_SKIP() << "xdotool is not installed";
         TMainWindowTest::SetUp();
         ASSERT_TRUE(MoveFrame({600, 400})); // out of the pattern's way
-        ASSERT_EQ(form->DelayTime, 200);
     }
     static void Xdo(const QStringList& args) { x11test::Run("xdotool", args); }
     QImage Captured() const
     {
-        TMDIChild* c = form->NewChild;
+        TMDIChild* c = snaptest::NewestImageWindow(*form);
         const auto* b = c ? dynamic_cast<const TBitmap*>(c->Image1->Picture().Graphic()) : nullptr;
         return b ? b->Image().convertToFormat(QImage::Format_RGB32) : QImage();
     }

@@ -21,12 +21,12 @@ TEST_F(CloseX11, AltF4WithNoThenCancelKeepsEveryWindowAndWritesNothing)
     if (!x11test::HaveTool("xdotool"))
         GTEST_SKIP() << "xdotool is not installed";
     for (int i = 0; i < 3; ++i)
-        form->Item("FileNewItem")->trigger();
-    ASSERT_TRUE(x11test::WaitFor([&] { return form->Item("ForceClose1")->isEnabled(); },
+        form->Item(TMainItem::FileNewItem)->trigger();
+    ASSERT_TRUE(x11test::WaitFor([&] { return form->Item(TMainItem::ForceClose1)->isEnabled(); },
                                  "Force Close enabled with image windows open"));
-    form->Item("ForceClose1")->trigger();
+    form->Item(TMainItem::ForceClose1)->trigger();
     ASSERT_EQ(form->MDIChildCount(), 3);
-    ASSERT_FALSE(form->Item("ForceClose1")->isChecked());
+    ASSERT_FALSE(form->Item(TMainItem::ForceClose1)->isChecked());
     TMessageSeam::Shown().clear();
     TMessageSeam::Answer(mrNo);
     TMessageSeam::Answer(mrCancel);
@@ -41,7 +41,7 @@ TEST_F(CloseX11, AltF4WithNoThenCancelKeepsEveryWindowAndWritesNothing)
     EXPECT_EQ(TMessageSeam::Shown().size(), 2);
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(form->MDIChildCount(), 3);
-    EXPECT_EQ(form->ClientArea->subWindowList().size(), 3);
+    EXPECT_EQ(qobject_cast<QMdiArea*>(form->centralWidget())->subWindowList().size(), 3);
     EXPECT_FALSE(QFile::exists(folder.path() + "/Snapholme.Ini"));
     TMessageSeam::Shown().clear();
 }

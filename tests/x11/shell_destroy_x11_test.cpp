@@ -16,7 +16,7 @@ class DestroyX11 : public x11test::TMainWindowTest {};
 TEST_F(DestroyX11, WhileShownAndActiveWithImageWindowsOpen)
 {
     for (int i = 0; i < 2; ++i)
-        form->Item("FileNewItem")->trigger();
+        form->Item(snap::TMainItem::FileNewItem)->trigger();
     ASSERT_EQ(form->MDIChildCount(), 2);
     form->activateWindow();
     ASSERT_TRUE(x11test::WaitUntil([&] { return form->isActiveWindow(); }));

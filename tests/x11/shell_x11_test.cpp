@@ -13,6 +13,7 @@
 #include "toolkit/forms/Image.h"
 #include "toolkit/forms/SystemMenu.h"
 
+#include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
@@ -27,16 +28,27 @@ protected:
     xcb_window_t Id() const { return static_cast<xcb_window_t>(form->winId()); }
 };
 
+// Captures without the wait that lets other windows repaint, which these tests do not look at.
+class MainWindowX11NoDelay : public MainWindowX11 {
+protected:
+    void BeforeCreate() override
+    {
+        QFile ini(folder.path() + "/Snapholme.Ini");
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[Program Options]\nDelay Time=0\n");
+    }
+};
+
 } // namespace
 
 TEST_F(MainWindowX11, AlwaysOnTopGoesThroughTheWindowManagerAndSurvivesACapture)
 {
     x11test::TOtherClient other;
-    form->SystemMenu->Choose(cmAlwaysOnTop);
+    form->MainSystemMenu()->Choose(cmAlwaysOnTop);
     EXPECT_TRUE(x11test::WaitUntil([&] { return other.HasState(Id(), "_NET_WM_STATE_ABOVE"); }));
-    EXPECT_TRUE(form->TaskbarMenu->Items().at(5).Checked);
+    EXPECT_TRUE(form->TaskbarSystemMenu()->Items().at(5).Checked);
 
-    form->Item("Desktop1")->trigger();
+    form->Item(TMainItem::Desktop1)->trigger();
     ASSERT_EQ(form->MDIChildCount(), 1);
     // Back on the screen, with what the window manager made of it.
     ASSERT_TRUE(x11test::WaitFor([&] { return Shown(); }, "the program back on the screen"));
@@ -44,9 +56,9 @@ TEST_F(MainWindowX11, AlwaysOnTopGoesThroughTheWindowManagerAndSurvivesACapture)
     EXPECT_TRUE(x11test::WaitFor([&] { return other.HasState(Id(), "_NET_WM_STATE_ABOVE"); },
                                  "always on top again after the capture"));
 
-    form->TaskbarMenu->Choose(cmAlwaysOnTop);
+    form->TaskbarSystemMenu()->Choose(cmAlwaysOnTop);
     EXPECT_TRUE(x11test::WaitUntil([&] { return !other.HasState(Id(), "_NET_WM_STATE_ABOVE"); }));
-    EXPECT_FALSE(form->SystemMenu->Items().at(6).Checked);
+    EXPECT_FALSE(form->MainSystemMenu()->Items().at(6).Checked);
 }
 
 TEST_F(MainWindowX11, TheDesktopCaptureShowsTheScreenWithoutTheProgram)
@@ -62,12 +74,12 @@ TEST_F(MainWindowX11, TheDesktopCaptureShowsTheScreenWithoutTheProgram)
     ASSERT_TRUE(x11test::CaughtUp());
     const QRect where = form->frameGeometry();
 
-    form->Item("Desktop1")->trigger(); // the default delay, from the settings' defaults
+    form->Item(TMainItem::Desktop1)->trigger(); // the default delay, from the settings' defaults
     ASSERT_EQ(form->MDIChildCount(), 1);
-    const auto* bitmap = dynamic_cast<const TBitmap*>(form->NewChild->Image1->Picture().Graphic());
+    const auto* bitmap = dynamic_cast<const TBitmap*>(
+        snaptest::NewestImageWindow(*form)->Image1->Picture().Graphic());
     ASSERT_NE(bitmap, nullptr);
     EXPECT_EQ(bitmap->Image().size(), size);
-    EXPECT_EQ(form->DelayTime, 800);
     // Where the main window stood, the capture shows the other program's black window.
     const QImage& img = bitmap->Image();
     int ours = 0;
@@ -77,17 +89,17 @@ TEST_F(MainWindowX11, TheDesktopCaptureShowsTheScreenWithoutTheProgram)
                 ++ours;
     EXPECT_EQ(ours, 0);
     EXPECT_TRUE(form->isVisible()); // and the program is back
-    EXPECT_TRUE(x11test::WaitUntil([&] { return form->Item("FileSaveItem")->isEnabled(); }));
+    EXPECT_TRUE(
+        x11test::WaitUntil([&] { return form->Item(TMainItem::FileSaveItem)->isEnabled(); }));
     // The screen's size, not the part of the picture the window shows.
     EXPECT_EQ(info->edWidth->text().toInt(), other.ScreenSize().width());
     EXPECT_EQ(info->edHeight->text().toInt(), other.ScreenSize().height());
 }
 
-TEST_F(MainWindowX11, F7WithAnotherProgramFocusedCapturesOnce)
+TEST_F(MainWindowX11NoDelay, F7WithAnotherProgramFocusedCapturesOnce)
 {
     if (!x11test::HaveTool("xdotool"))
         GTEST_SKIP() << "xdotool is not installed";
-    form->DelayTime = 0;
     x11test::TOtherClient other;
     const xcb_window_t w = other.CreateWindow(0, QRect(10, 10, 200, 100), false);
     ASSERT_TRUE(x11test::WaitFor([&] { return other.Viewable(w); }, "the other window mapped"));
@@ -98,7 +110,6 @@ TEST_F(MainWindowX11, F7WithAnotherProgramFocusedCapturesOnce)
     EXPECT_TRUE(x11test::WaitFor([&] { return form->MDIChildCount() == 1; }, "the capture"));
     ASSERT_TRUE(x11test::CaughtUp()); // a second capture would have come by now
     EXPECT_EQ(form->MDIChildCount(), 1);
-    EXPECT_EQ(form->ImageCount, 1);
     EXPECT_EQ(form->ActiveMDIChild()->Caption().section('/', -1), "Capture 1");
 
     // With our own window active the hot key still fires once, not once more for the menu.
@@ -108,17 +119,17 @@ TEST_F(MainWindowX11, F7WithAnotherProgramFocusedCapturesOnce)
     x11test::Run("xdotool", {"key", "F7"});
     EXPECT_TRUE(x11test::WaitFor([&] { return form->MDIChildCount() == 2; }, "the capture"));
     ASSERT_TRUE(x11test::CaughtUp());
-    EXPECT_EQ(form->ImageCount, 2);
+    EXPECT_EQ(form->MDIChildCount(), 2);
+    EXPECT_EQ(form->ActiveMDIChild()->Caption().section('/', -1), "Capture 2");
 }
 
 // The program leaves the screen for a capture and comes back as it stood, however many image
 // windows it holds: none of them is shown again (each would be activated and laid out anew),
 // the maximized frame stays maximized and where it was, and the new capture is the active one.
-TEST_F(MainWindowX11, ACaptureWithAHundredWindowsOpenBringsTheProgramBackAsItStood)
+TEST_F(MainWindowX11NoDelay, ACaptureWithAHundredWindowsOpenBringsTheProgramBackAsItStood)
 {
-    form->DelayTime = 0;
     for (int i = 0; i < 100; ++i)
-        form->Item("FileNewItem")->trigger();
+        form->Item(TMainItem::FileNewItem)->trigger();
     ASSERT_EQ(form->MDIChildCount(), 100);
     form->showMaximized();
     x11test::TOtherClient other;
@@ -140,10 +151,10 @@ TEST_F(MainWindowX11, ACaptureWithAHundredWindowsOpenBringsTheProgramBackAsItSto
             return false;
         }
     } shows;
-    for (QMdiSubWindow* sub : form->ClientArea->subWindowList())
+    for (QMdiSubWindow* sub : qobject_cast<QMdiArea*>(form->centralWidget())->subWindowList())
         sub->installEventFilter(&shows);
 
-    form->Item("Desktop1")->trigger();
+    form->Item(TMainItem::Desktop1)->trigger();
     ASSERT_EQ(form->MDIChildCount(), 101);
     EXPECT_TRUE(x11test::WaitUntil([&] { return x11test::IsManaged(form.get()); }));
     EXPECT_TRUE(x11test::WaitUntil([&] { return form->isActiveWindow(); }));
@@ -152,5 +163,5 @@ TEST_F(MainWindowX11, ACaptureWithAHundredWindowsOpenBringsTheProgramBackAsItSto
     EXPECT_TRUE(other.HasState(Id(), "_NET_WM_STATE_MAXIMIZED_HORZ"));
     EXPECT_EQ(x11test::FrameGeometry(Id()), where);
     EXPECT_EQ(form->ActiveMDIChild()->Caption().section('/', -1), "Capture 101");
-    EXPECT_TRUE(form->Item("FileSaveItem")->isEnabled());
+    EXPECT_TRUE(form->Item(TMainItem::FileSaveItem)->isEnabled());
 }
