@@ -40,16 +40,6 @@ protected:
         Create();
     }
 
-    void Reactivate()
-    {
-        QWidget other;
-        other.show();
-        other.activateWindow();
-        Pump(5);
-        form->activateWindow();
-        Pump(5);
-    }
-
     QStringList Texts() const
     {
         QStringList out;
