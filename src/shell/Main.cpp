@@ -51,6 +51,7 @@ constexpr TMainItem kDocumentItems[] = {
     I::ForceClose1,
     I::FileSaveItem,
     I::FileSaveAsItem,
+    I::FileExportAsItem,
     I::Information1,
     I::Print1,
     I::CopyItem,

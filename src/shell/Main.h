@@ -118,6 +118,7 @@ private:
     TWinRoller* WinRoller1 = nullptr;
     std::unique_ptr<TOpenDialog> OpenDialog1;
     std::unique_ptr<TSaveDialog> SaveDialog1;
+    std::unique_ptr<TSaveDialog> ExportDialog1;
     std::array<QMenu*, CountOf<TMainMenu>()> menus_{};
     std::array<QAction*, CountOf<TMainItem>()> items_{};
     std::array<QToolButton*, CountOf<TMainButton>()> buttons_{};
@@ -172,6 +173,7 @@ private:
     void FileCloseItemClick();
     void FileSaveItemClick();
     void FileSaveAsItemClick();
+    void FileExportAsItemClick(); // MainExport.cpp
     void Information1Click();
     void Print1Click();
     void PrintSetup1Click();

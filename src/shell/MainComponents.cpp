@@ -102,6 +102,16 @@ void TMainForm::CreateComponents()
     SaveDialog1->FileName = QStringLiteral("*.bmp");
     SaveDialog1->Options = ofOverwritePrompt | ofHideReadOnly | ofCreatePrompt;
 
+    // Export As: the type list decides the format where the name's extension does not; no
+    // default extension, so a name typed without one takes its type's.
+    ExportDialog1 = std::make_unique<TSaveDialog>();
+    ExportDialog1->ObjectName = QStringLiteral("ExportDialog1");
+    ExportDialog1->Title = QStringLiteral("Export Image As");
+    ExportDialog1->Filter =
+        QStringLiteral("PNG image (*.png)|*.png|JPEG image (*.jpg, *.jpeg)|*.jpg; "
+                       "*.jpeg|Windows bitmap (*.bmp)|*.bmp");
+    ExportDialog1->Options = ofOverwritePrompt | ofHideReadOnly;
+
     CreateMenus();
     CreateToolBars();
     CreateSystemMenus();
@@ -143,6 +153,8 @@ void TMainForm::CreateMenus()
            "Save current image to a PNG file", -1, &F::FileSaveItemClick},
           {TMainItem::FileSaveAsItem, "FileSaveAsItem", "Save &As...", nullptr,
            "Save current image to a file as...", -1, &F::FileSaveAsItemClick},
+          {TMainItem::FileExportAsItem, "FileExportAsItem", "&Export As...", nullptr,
+           "Export current image as PNG, JPEG or bitmap", -1, &F::FileExportAsItemClick},
           {TMainItem::Information1, "Information1", "&Information", nullptr,
            "Display image information", -1, &F::Information1Click},
           {std::nullopt, "N6", "-", nullptr, nullptr, -1, nullptr},

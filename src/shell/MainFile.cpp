@@ -3,8 +3,11 @@
 #include "shell/Main.h"
 
 #include "capture/IDlgUt.h"
+#include "dialogs/CaptureOptions.h"
+#include "formats/graphics/Export.h"
 #include "toolkit/core/Exceptions.h"
 #include "toolkit/core/FileUtils.h"
+#include "toolkit/core/IniFiles.h"
 #include "toolkit/core/Log.h"
 #include "toolkit/core/PathParts.h"
 #include "toolkit/core/SafeMath.h"
@@ -76,9 +79,12 @@ void TMainForm::Save(TMDIChild* child)
         if (at >= 0)
             base.remove(at, ext.size());
     }
+    // The user may have Save write PNG instead (Capture Options); the extension follows.
+    const bool png = TCaptureOptions::Load(TIniFile(SettingsFile())).SaveWrites == TSaveWrites::Png;
     // Kept here: a capture run by a hot key while the question below is up takes the next
     // name for its own window.
-    const QString name = FileDirectory + QLatin1Char('/') + base + QStringLiteral(".bmp");
+    const QString name = FileDirectory + QLatin1Char('/') + base +
+                         (png ? QStringLiteral(".png") : QStringLiteral(".bmp"));
     CurrentImageName = name;
     // A link is asked about, and written, as the file it leads to; one that may not be
     // followed is refused before anything is asked.
@@ -102,7 +108,10 @@ void TMainForm::Save(TMDIChild* child)
         if (child->Image1->Picture().Empty() && (WriteProtected(file) || !QFile::remove(file)))
             throw EFCreateError(file);
     }
-    child->Image1->Picture().SaveToFile(file);
+    if (png)
+        ExportPicture(child->Image1->Picture(), file, TExportFormat::Png);
+    else
+        child->Image1->Picture().SaveToFile(file);
     child->SetCaption(name);
     StatusBar->SetPanelText(1, ExtractFilePath(name));
     StatusBar->SetPanelText(2, ExtractFileName(name));

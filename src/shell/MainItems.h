@@ -20,6 +20,7 @@ enum class TMainItem {
     ForceClose1,
     FileSaveItem,
     FileSaveAsItem,
+    FileExportAsItem,
     Information1,
     Print1,
     PrintSetup1,

@@ -43,6 +43,8 @@ const ItemRow kItems[] = {
      "Save current image to a PNG file"},
     {TMainItem::FileSaveAsItem, "FileSaveAsItem", "Save &As...", "",
      "Save current image to a file as...", "Save current image to a file as..."},
+    {TMainItem::FileExportAsItem, "FileExportAsItem", "&Export As...", "",
+     "Export current image as PNG, JPEG or bitmap", "Export current image as PNG, JPEG or bitmap"},
     {TMainItem::FileExitItem, "FileExitItem", "E&xit", "", "Exit the application",
      "Exit the application"},
     {TMainItem::PasteItem, "PasteItem", "Paste &New", "",
@@ -102,10 +104,10 @@ TEST_F(MainFormTest, MenusHoldEveryItemInOrderWithCaptionsShortcutsAndHints)
     for (QAction* a : form->menuBar()->actions())
         bar.append(a->text());
     EXPECT_EQ(bar, QStringList({"&File", "&Edit", "&Image", "&Window", "&Help"}));
-    EXPECT_EQ(
-        Captions(form->Menu(TMainMenu::File1)).mid(0, 13),
-        QStringList({"&New", "&Open", "&Close", "Close &All", "&Force Close", "&Save",
-                     "Save &As...", "&Information", "-", "&Print", "Print &Setup", "-", "E&xit"}));
+    EXPECT_EQ(Captions(form->Menu(TMainMenu::File1)).mid(0, 14),
+              QStringList({"&New", "&Open", "&Close", "Close &All", "&Force Close", "&Save",
+                           "Save &As...", "&Export As...", "&Information", "-", "&Print",
+                           "Print &Setup", "-", "E&xit"}));
     EXPECT_EQ(Captions(form->Menu(TMainMenu::EditMnu1)),
               QStringList({"&Copy", "Paste &New", "-", "&Preferences"}));
     EXPECT_EQ(Captions(form->Menu(TMainMenu::Preferences1)),
@@ -144,6 +146,7 @@ TEST_F(MainFormTest, DocumentCommandsFollowTheNumberOfImageWindows)
                                   TMainItem::ForceClose1,
                                   TMainItem::FileSaveItem,
                                   TMainItem::FileSaveAsItem,
+                                  TMainItem::FileExportAsItem,
                                   TMainItem::Information1,
                                   TMainItem::Print1,
                                   TMainItem::CopyItem,

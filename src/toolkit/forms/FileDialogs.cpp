@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <algorithm>
+#include <utility>
 
 namespace snap {
 
@@ -41,6 +42,11 @@ protected:
         QFileDialog::accept();
     }
 };
+std::optional<int>& NextType()
+{
+    static std::optional<int> type;
+    return type;
+}
 } // namespace
 
 QStringList TFileDialog::NameFilters() const
@@ -61,9 +67,12 @@ bool TFileDialog::Execute(QWidget* parent)
     TFileDialogRequest request{ObjectName, Title,      Filter,      DefaultExt,
                                FileName,   InitialDir, FilterIndex, Options};
     if (auto answer = TFileDialogSeam::Take(request)) {
+        const std::optional<int> type = std::exchange(NextType(), std::nullopt);
         if (!answer->has_value())
             return false;
         FileName = **answer;
+        if (type)
+            FilterIndex = *type;
         return true;
     }
 
@@ -102,6 +111,12 @@ void TFileDialogSeam::Install()
 void TFileDialogSeam::Remove()
 {
     Seam().Remove();
+    NextType().reset();
+}
+
+void TFileDialogSeam::AnswerType(int filterIndex)
+{
+    NextType() = filterIndex;
 }
 
 void TFileDialogSeam::Answer(std::optional<QString> path)

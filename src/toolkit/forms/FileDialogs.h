@@ -69,6 +69,8 @@ public:
     static void Remove();
     // The next dialog returns this path (std::nullopt: the user cancels).
     static void Answer(std::optional<QString> path);
+    // The next dialog answered also comes back with this type chosen in its list (1-based).
+    static void AnswerType(int filterIndex);
     static QList<TFileDialogRequest>& Asked();
     static bool Installed();
     static std::optional<std::optional<QString>> Take(const TFileDialogRequest& request);
