@@ -9,7 +9,11 @@ bench=$work/bin/wayland_bench
 status=0
 for size in 1280x800 3840x2160; do
   swaymsg "output HEADLESS-1 mode $size" >/dev/null || status=1
-  sleep 0.5
+  # Until the compositor shows the new size.
+  for _ in $(seq 100); do
+    grim -t ppm - | head -c 15 | tr '\n' ' ' | grep -q "^P6 ${size/x/ } " && break
+    sleep 0.05
+  done
   "$bench" "${ROUNDS:-10}" || status=1
 done
 exit $status
