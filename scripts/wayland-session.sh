@@ -47,6 +47,8 @@ xwayland enable
 default_border none
 default_floating_border none
 focus_follows_mouse no
+# A key of the user's own, which the program must leave alone (the hot-key tests press it).
+bindsym F10 exec touch $XDG_RUNTIME_DIR/user-f10
 CFG
   WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
     sway -c "$folder/sway.cfg" >"$folder/sway.log" 2>&1 &

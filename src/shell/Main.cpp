@@ -186,6 +186,8 @@ void TMainForm::FormCreate()
     if (!services_.Capabilities.GlobalHotKeys)
         StatusBar->SetPanelText(0, QStringLiteral("F7 to F10 capture only while Snapholme32 "
                                                   "has the focus"));
+    else if (const QString taken = TakenHotKeys(); !taken.isEmpty())
+        StatusBar->SetPanelText(0, taken);
     OpenDialog1->FileName.clear();
     OpenDialog1->FilterIndex = 1;
 

@@ -170,6 +170,9 @@ private:
     void FileOpenItemClick();
     void OpenFile(const QString& path);
     void ReadSettingsOnce(); // MainRemote.cpp
+    // The hot keys another program or the desktop's settings hold, said for the hint panel;
+    // empty when every key is the program's (MainRemote.cpp).
+    QString TakenHotKeys() const;
     void FileCloseItemClick();
     void FileSaveItemClick();
     void FileSaveAsItemClick();

@@ -1,8 +1,13 @@
-// Work that reaches the main window from outside it: the command line and the session bus.
+// The main window and what lies outside it: work from the command line and the session bus,
+// and the hot keys others hold.
 
 #include "shell/Main.h"
 
+#include "capture/CaptureController.h"
+#include "toolkit/components/SysHot.h"
 #include "toolkit/forms/Forms.h"
+
+#include <QKeySequence>
 
 namespace snap {
 
@@ -27,6 +32,26 @@ void TMainForm::OpenFiles(const QStringList& paths)
     // One error box for each file that fails; the others still open.
     for (const QString& path : paths)
         Application->Guard([this, path] { OpenFile(path); });
+}
+
+QString TMainForm::TakenHotKeys() const
+{
+    QStringList taken;
+    int index = 0;
+    for (const TCaptureCommand& c : kCaptureCommands) {
+        if (!SysHotKey1->IsRegistered(index++))
+            taken << QKeySequence(c.HotKey).toString();
+    }
+    if (taken.isEmpty())
+        return {};
+    const QString keys = taken.size() == 1
+                             ? taken.first()
+                             : taken.mid(0, taken.size() - 1).join(QStringLiteral(", ")) +
+                                   QStringLiteral(" and ") + taken.last();
+    return QStringLiteral("%1 %2 held by another program or the desktop's key settings: %3 "
+                          "only while Snapholme32 has the focus")
+        .arg(keys, taken.size() == 1 ? QStringLiteral("is") : QStringLiteral("are"),
+             taken.size() == 1 ? QStringLiteral("it captures") : QStringLiteral("they capture"));
 }
 
 } // namespace snap

@@ -225,7 +225,8 @@ TEST_F(WaylandCaptureTest, TheSessionIsWaylandThroughXWayland)
 {
     EXPECT_EQ(QGuiApplication::platformName(), "xcb");
     EXPECT_EQ(services.Capabilities.Session, "wayland");
-    EXPECT_FALSE(services.Capabilities.GlobalHotKeys);
+    // On sway the keys are bound in the compositor, unless the direct paths are hidden.
+    EXPECT_EQ(services.Capabilities.GlobalHotKeys, WaylandDirectAllowed());
     EXPECT_TRUE(services.Capabilities.CanCapture(TCaptureKind::Desktop));
     EXPECT_TRUE(services.Capabilities.CanCapture(TCaptureKind::Area));
     EXPECT_TRUE(services.Capabilities.CanCapture(TCaptureKind::Icon));

@@ -3,6 +3,7 @@
 #include "platform/loader/Fallback.h"
 #include "platform/services/NullServices.h"
 #include "platform/wayland/PortalScreenReader.h"
+#include "platform/wayland/SwayHotKeys.h"
 #include "platform/wayland/SwayIpc.h"
 #include "platform/wayland/WlrScreenReader.h"
 #include "platform/x11/SystemInfo.h"
@@ -125,6 +126,17 @@ TPlatformServices MakeWaylandServices(bool onX)
         locatorName = QStringLiteral("sway's window tree, refused picks behind it");
     }
     services.Capabilities = WaylandCapabilities(family, windows);
+    // On sway the keys are bound in the compositor, calling the program on the session bus.
+    if (direct && family == TWaylandFamily::Sway) {
+        const QString socket = sway::SocketPath();
+        services.HotKeys = std::make_shared<TSwayHotKeys>(
+            [socket](std::uint32_t type, const QByteArray& payload) {
+                return sway::Request(socket, type, payload);
+            },
+            QDBusConnection::sessionBus(), socket);
+        services.Capabilities.GlobalHotKeys = true;
+        qCInfo(lcPlatform, "hot keys: bound in sway, calling the program on the session bus");
+    }
     LogChoice(family, screenName, locatorName, passedOver);
     return services;
 }
