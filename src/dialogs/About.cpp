@@ -106,6 +106,11 @@ TAboutBox1::TAboutBox1(std::shared_ptr<snap::ISystemInfo> system, QWidget* paren
     PhysicalMemory = makeLabel("PhysicalMemory", QStringLiteral("0"));
     PhysMem = makeLabel("PhysMem", QStringLiteral("0"));
     FreeRes = makeLabel("FreeRes", QStringLiteral("0"));
+    // The main window says which keys start the captures, and which another program holds.
+    hotKeys_ = makeLabel("HotKeys", QStringLiteral("Capture Desktop: F7  Area: F8  Window: F9  "
+                                                   "Icon: F10"));
+    hotKeys_->setWordWrap(true);
+    hotKeys_->setMaximumWidth(360);
 
     OKButton = new QPushButton(QStringLiteral("OK"), this);
     OKButton->setObjectName(QStringLiteral("OKButton"));
@@ -141,11 +146,13 @@ TAboutBox1::TAboutBox1(std::shared_ptr<snap::ISystemInfo> system, QWidget* paren
                                                     {"Processor:", Processor},
                                                     {"Available Physical Memory:", PhysicalMemory},
                                                     {"Free Memory:", PhysMem},
-                                                    {"Memory in Use:", FreeRes}};
+                                                    {"Memory in Use:", FreeRes},
+                                                    {"Hot Keys:", hotKeys_}};
     int row = 0;
     for (const auto& [caption, value] : rows) {
         auto* label = new QLabel(QString::fromLatin1(caption), this);
-        label->setObjectName(QStringLiteral("Label%1").arg(row + 3));
+        label->setObjectName(value == hotKeys_ ? QStringLiteral("HotKeysLabel")
+                                               : QStringLiteral("Label%1").arg(row + 3));
         label->setBuddy(value);
         value->setAccessibleDescription(QString::fromLatin1(caption).chopped(1));
         facts->addWidget(label, row, 0);
@@ -173,6 +180,16 @@ TAboutBox1::TAboutBox1(std::shared_ptr<snap::ISystemInfo> system, QWidget* paren
     // A fixed dialog border: the box keeps the size its contents need.
     layout->setSizeConstraint(QLayout::SetFixedSize);
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
+}
+
+void TAboutBox1::SetHotKeys(const QString& text)
+{
+    hotKeys_->setText(text);
+}
+
+QString TAboutBox1::HotKeysText() const
+{
+    return hotKeys_->text();
 }
 
 void TAboutBox1::FormCreate()

@@ -38,6 +38,10 @@ public:
     QLabel* Image2;
     QPushButton* OKButton;
 
+    // The hot-key line: the keys of the four captures and any another program holds.
+    void SetHotKeys(const QString& text);
+    QString HotKeysText() const;
+
 protected:
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -47,6 +51,7 @@ private:
     void FormActivate();
     void OKButtonClick();
 
+    QLabel* hotKeys_;
     std::shared_ptr<snap::ISystemInfo> system_;
     bool skipActivation_ = false;
 };

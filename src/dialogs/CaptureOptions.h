@@ -8,9 +8,13 @@
 
 #include <QDialog>
 #include <QString>
+#include <array>
 #include <functional>
+#include <optional>
 
+class QCheckBox;
 class QComboBox;
+class QKeySequenceEdit;
 class QFormLayout;
 class QPushButton;
 
@@ -34,6 +38,11 @@ inline QString SaveWritesKey()
 {
     return QStringLiteral("Save Writes");
 }
+// Whether the overlays show the magnifier: 1 or 0.
+inline QString LoupeKey()
+{
+    return QStringLiteral("Loupe");
+}
 
 } // namespace CaptureOptions
 
@@ -43,12 +52,21 @@ enum class TSaveWrites { Bitmap = 0, Png = 1 };
 
 namespace CaptureOptions {
 QString SaveWritesText(TSaveWrites writes);
+// The hot key of each capture ("Desktop Key", ...), by TCaptureKind; the value is the key in
+// portable text ("F7", "Ctrl+Shift+F5"), "None" for no key.
+QString HotKeyKey(TCaptureKind kind);
+QString HotKeyText(int qtKey);
+// The key a text names (0 for "None"); nullopt when it names none or more than one chord.
+std::optional<int> HotKeyFromText(const QString& text);
 
 } // namespace CaptureOptions
 
 struct TCaptureOptions {
     TCaptureOn CaptureOn = TCaptureOn::PrimaryMonitor;
     TSaveWrites SaveWrites = TSaveWrites::Bitmap;
+    bool Loupe = true;
+    // By TCaptureKind; a Qt::Key with its modifier bits, 0 for none. No two the same.
+    std::array<int, 4> HotKeys{Qt::Key_F7, Qt::Key_F8, Qt::Key_F9, Qt::Key_F10};
 
     // What the file holds, each key missing or unreadable taking its default.
     static TCaptureOptions Load(const TIniFile& ini);
@@ -77,9 +95,21 @@ public:
     QComboBox* SaveWritesBox; // "Save writes:"
     QPushButton* OKBtn;
     QPushButton* CancelBtn;
+    // The key field of a capture's hot key (one chord) and the button that sets it to none.
+    QKeySequenceEdit* HotKeyEdit(TCaptureKind kind) const;
+    QPushButton* HotKeyNoneButton(TCaptureKind kind) const;
+    // "Show a magnifier while selecting".
+    QCheckBox* LoupeCheck() const { return loupeCheck_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
+
+private:
+    // OK closes the dialog only when no key serves two captures; else it says which.
+    void OKBtnClick();
+    std::array<QKeySequenceEdit*, 4> hotKeyEdits_{};
+    std::array<QPushButton*, 4> hotKeyNone_{};
+    QCheckBox* loupeCheck_ = nullptr;
 };
 
 // Loads the options from settingsFile into the dialog, shows it and, on OK, writes what it

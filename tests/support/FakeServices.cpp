@@ -66,6 +66,15 @@ bool TFakeHotKeyService::Register(int index, int qtKey)
     return true;
 }
 
+QList<bool> TFakeHotKeyService::RegisterMany(const QList<std::pair<int, int>>& keys)
+{
+    QList<int> batch;
+    for (const auto& key : keys)
+        batch << key.second;
+    batches << batch;
+    return IHotKeyService::RegisterMany(keys);
+}
+
 void TFakeHotKeyService::Press(int qtKey)
 {
     for (auto it = registered.cbegin(); it != registered.cend(); ++it)

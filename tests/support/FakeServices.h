@@ -84,10 +84,13 @@ class TFakeHotKeyService : public IHotKeyService {
     Q_OBJECT
 public:
     bool Register(int index, int qtKey) override;
+    QList<bool> RegisterMany(const QList<std::pair<int, int>>& keys) override;
     void UnregisterAll() override { registered.clear(); }
-    // Control: keys held by another client; what is registered; press a key.
+    // Control: keys held by another client (a key with its modifier bits); what is registered;
+    // the keys of each RegisterMany; press a key.
     QSet<int> heldElsewhere;
     QMap<int, int> registered; // index -> key
+    QList<QList<int>> batches;
     void Press(int qtKey);
 };
 

@@ -88,8 +88,9 @@ TEST_F(CaptureOptionsTest, OkStoresTheChoiceInItsOwnSectionAndTheNextCaptureCove
 {
     Open([](TCaptureOptionsDlg& d) { return Choose(d, "all monitors"); });
     EXPECT_TRUE(Errors().isEmpty());
-    EXPECT_EQ(ReadIni(),
-              kStored + "\n[Capture Options]\nCapture On=All Monitors\nSave Writes=Bitmap\n");
+    EXPECT_EQ(ReadIni(), kStored +
+                             "\n[Capture Options]\nCapture On=All Monitors\nSave Writes=Bitmap\n"
+                             "Desktop Key=F7\nArea Key=F8\nWindow Key=F9\nIcon Key=F10\n");
 
     // Reopened, it shows what was stored; changed and cancelled, the file stays.
     Open([](TCaptureOptionsDlg& d) {
@@ -97,7 +98,8 @@ TEST_F(CaptureOptionsTest, OkStoresTheChoiceInItsOwnSectionAndTheNextCaptureCove
         Choose(d, "the monitor under the pointer");
         return int(mrCancel);
     });
-    EXPECT_TRUE(ReadIni().endsWith("Capture On=All Monitors\nSave Writes=Bitmap\n"));
+    EXPECT_TRUE(ReadIni().endsWith("Capture On=All Monitors\nSave Writes=Bitmap\nDesktop "
+                                   "Key=F7\nArea Key=F8\nWindow Key=F9\nIcon Key=F10\n"));
 
     // A monitor left of the primary: Capture Desktop now takes both.
     fakes->screen->origin = QPoint(-300, 0);
@@ -161,9 +163,10 @@ TEST_F(CaptureOptionsTest, SaveWritesRowBitmapByDefaultPngStoredAndReadBack)
         return int(mrOk);
     });
     EXPECT_EQ(label, "Save &writes:");
-    EXPECT_EQ(choices, QStringList({"Windows bitmap (.bmp, as specified)", "PNG (.png)"}));
-    EXPECT_EQ(ReadIni(),
-              kStored + "\n[Capture Options]\nCapture On=Primary Monitor\nSave Writes=PNG\n");
+    EXPECT_EQ(choices, QStringList({"Windows bitmap (.bmp)", "PNG (.png)"}));
+    EXPECT_EQ(ReadIni(), kStored +
+                             "\n[Capture Options]\nCapture On=Primary Monitor\nSave Writes=PNG\n"
+                             "Desktop Key=F7\nArea Key=F8\nWindow Key=F9\nIcon Key=F10\n");
 
     const struct {
         const char* stored;

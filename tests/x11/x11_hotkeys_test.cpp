@@ -187,3 +187,70 @@ TEST_F(HotKeyTest, ComponentNumbersKeysInOrderAndStopsWhenInactive)
     ASSERT_TRUE(x11test::WaitUntil([&] { return !got.isEmpty(); }, 3000));
     EXPECT_EQ(got, QList<int>{1});
 }
+
+TEST_F(HotKeyTest, KeyAnotherClientHeldIsTakenOverSoonAfterItLetsGo)
+{
+    auto service = std::make_shared<TX11HotKeys>();
+    const xcb_keycode_t f7 = KeyCode(other_, XK_F7);
+    auto holder = std::make_unique<TOtherClient>();
+    ASSERT_TRUE(holder->GrabKey(f7, 0));
+
+    snap::TSysHotKey component(service);
+    QList<int> got;
+    QList<QList<int>> takenOver;
+    component.OnHotKey = [&](int i) { got << i; };
+    component.OnTakenOver = [&](const QList<int>& indexes) { takenOver << indexes; };
+    for (int i = 0; i < 4; ++i)
+        component.AddHotKey(Keys[i]);
+    ASSERT_EQ(component.Missing(), QList<int>{0});
+    // While the other client holds it, the retries change nothing.
+    EXPECT_TRUE(component.RetryMissing().isEmpty());
+
+    holder.reset(); // the other program ends: its grabs go with its connection
+    ASSERT_TRUE(x11test::WaitFor([&] { return component.IsRegistered(0); },
+                                 "the freed F7 to be taken over",
+                                 3 * snap::TSysHotKey::RetryInterval));
+    EXPECT_EQ(takenOver, QList<QList<int>>{QList<int>{0}});
+    EXPECT_TRUE(component.Missing().isEmpty());
+    Send("key F7");
+    ASSERT_TRUE(x11test::WaitFor([&] { return !got.isEmpty(); }, "F7"));
+    EXPECT_EQ(got, QList<int>{0});
+}
+
+TEST_F(HotKeyTest, ChosenChordWorksFromAnotherProgramAndTheOldKeyNoLonger)
+{
+    auto service = std::make_shared<TX11HotKeys>();
+    snap::TSysHotKey component(service);
+    QList<int> got;
+    component.OnHotKey = [&](int i) { got << i; };
+    for (int i = 0; i < 4; ++i)
+        component.AddHotKey(Keys[i]);
+    const int chord = (Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_F5).toCombined();
+    component.SetKeys({chord, Qt::Key_F8, Qt::Key_F9, Qt::Key_F10});
+    ASSERT_TRUE(component.IsRegistered(0));
+
+    Send("key ctrl+shift+F5");
+    ASSERT_TRUE(x11test::WaitFor([&] { return !got.isEmpty(); }, "Ctrl+Shift+F5"));
+    EXPECT_EQ(got, QList<int>{0});
+    // Not F5 alone nor with one of the two, and F7 is given back to the programs.
+    got.clear();
+    Send("key F5 ctrl+F5 F7");
+    ASSERT_TRUE(x11test::XEventsHandled());
+    EXPECT_TRUE(got.isEmpty());
+    TOtherClient taker;
+    EXPECT_TRUE(taker.GrabKey(KeyCode(other_, XK_F7), 0));
+    // With Num Lock on the chord still works.
+    Send("key Num_Lock");
+    Send("key ctrl+shift+F5");
+    ASSERT_TRUE(x11test::WaitFor([&] { return !got.isEmpty(); }, "Ctrl+Shift+F5 with Num Lock"));
+    Send("key Num_Lock");
+    EXPECT_EQ(got, QList<int>{0});
+}
+
+TEST_F(HotKeyTest, OneKeyAsPlainAndAsChordAreTwoKeys)
+{
+    TX11HotKeys hotKeys;
+    ASSERT_TRUE(hotKeys.Register(0, Qt::Key_F7));
+    ASSERT_TRUE(hotKeys.Register(1, (Qt::ControlModifier | Qt::Key_F7).toCombined()));
+    EXPECT_EQ(PressAndCollect(hotKeys, "key ctrl+F7 F7", 2), (QList<int>{1, 0}));
+}

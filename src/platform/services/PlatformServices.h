@@ -12,6 +12,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 class QWidget;
 
@@ -31,6 +32,8 @@ public:
     virtual void InvertCheckered(const QList<QRect>& rects) = 0;
     // The copy as it is now, with what was inverted.
     virtual QImage Read() = 0;
+    // Just r of it (in the copy's coordinates, within it).
+    virtual QImage ReadArea(const QRect& r) { return Read().copy(r); }
 };
 
 class IScreenReader {
@@ -91,8 +94,19 @@ class IHotKeyService : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
-    // Grabs key (a Qt::Key, no modifiers) under number index; false when another client holds it.
+    // Grabs key under number index; false when another client holds it. The key is a Qt::Key,
+    // with Qt::KeyboardModifier bits for a chord (QKeyCombination::toCombined()); a service that
+    // cannot grab chords refuses them.
     virtual bool Register(int index, int qtKey) = 0;
+    // Several keys at once, (index, key) each, for a retry of keys another client held: one
+    // answer each, in order. Where the service can, every key costs one round trip together.
+    virtual QList<bool> RegisterMany(const QList<std::pair<int, int>>& keys)
+    {
+        QList<bool> done;
+        for (const auto& [index, qtKey] : keys)
+            done << Register(index, qtKey);
+        return done;
+    }
     virtual void UnregisterAll() = 0;
 signals:
     void HotKey(int index);

@@ -128,53 +128,108 @@ void TX11HotKeys::Ungrab(const TKey& key)
     xcb_flush(conn_);
 }
 
+std::uint16_t TX11HotKeys::ModifiersFor(int qtKey)
+{
+    std::uint16_t mask = 0;
+    if (qtKey & Qt::ShiftModifier)
+        mask |= XCB_MOD_MASK_SHIFT;
+    if (qtKey & Qt::ControlModifier)
+        mask |= XCB_MOD_MASK_CONTROL;
+    if (qtKey & Qt::AltModifier)
+        mask |= XCB_MOD_MASK_1;
+    if (qtKey & Qt::MetaModifier)
+        mask |= XCB_MOD_MASK_4;
+    return mask;
+}
+
 bool TX11HotKeys::Register(int index, int qtKey)
 {
-    for (qsizetype i = 0; i < keys_.size(); ++i)
-        if (keys_[i].index == index) {
-            Ungrab(keys_[i]);
-            keys_.removeAt(i);
-            break;
-        }
-    const std::uint32_t sym = KeySymFor(qtKey);
-    if (!conn_ || !sym)
-        return false;
+    return RegisterMany({{index, qtKey}}).value(0, false);
+}
 
-    TKey key;
-    key.index = index;
-    key.variants = LockVariants();
-    if (xcb_key_symbols_t* symbols = Symbols()) {
-        if (xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, sym)) {
-            for (const xcb_keycode_t* p = codes; *p != XCB_NO_SYMBOL; ++p)
-                if (!key.codes.contains(*p))
-                    key.codes.append(*p);
-            std::free(codes);
+QList<bool> TX11HotKeys::RegisterMany(const QList<std::pair<int, int>>& keys)
+{
+    // Every grab goes out first and the errors are read afterwards: the first check waits for
+    // the server once, the others find their answers already there.
+    struct TPending {
+        TKey key;
+        int qtKey = 0;
+        QList<xcb_void_cookie_t> cookies;
+    };
+    QList<std::optional<TPending>> pending;
+    for (const auto& [index, qtKey] : keys) {
+        for (qsizetype i = 0; i < keys_.size(); ++i)
+            if (keys_[i].index == index) {
+                Ungrab(keys_[i]);
+                keys_.removeAt(i);
+                break;
+            }
+        const std::uint32_t sym = KeySymFor(qtKey & ~int(Qt::KeyboardModifierMask));
+        // Keypad and group switch are no chord the program offers.
+        const bool plain =
+            (qtKey & Qt::KeyboardModifierMask &
+             ~(Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) == 0;
+        if (!conn_ || !sym || !plain) {
+            qCWarning(lcX11, "hot key %#x has no X key here: not registered", unsigned(qtKey));
+            pending << std::nullopt;
+            continue;
         }
+        TPending p;
+        p.qtKey = qtKey;
+        p.key.index = index;
+        p.key.modifiers = ModifiersFor(qtKey);
+        for (std::uint16_t lock : LockVariants())
+            p.key.variants << static_cast<std::uint16_t>(lock | p.key.modifiers);
+        if (xcb_key_symbols_t* symbols = Symbols()) {
+            if (xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, sym)) {
+                for (const xcb_keycode_t* c = codes; *c != XCB_NO_SYMBOL; ++c)
+                    if (!p.key.codes.contains(*c))
+                        p.key.codes.append(*c);
+                std::free(codes);
+            }
+        }
+        if (p.key.codes.isEmpty()) {
+            qCWarning(lcX11, "hot key %#x is on no key of this keyboard", unsigned(qtKey));
+            pending << std::nullopt;
+            continue;
+        }
+        // Every variant is checked: another client may hold just one modifier combination.
+        for (xcb_keycode_t code : p.key.codes)
+            for (std::uint16_t modifiers : p.key.variants)
+                p.cookies << xcb_grab_key_checked(conn_, 0, x11::Root(), modifiers, code,
+                                                  XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+        pending << std::move(p);
     }
-    if (key.codes.isEmpty())
-        return false;
 
-    // Every variant is checked: another client may hold just one modifier combination.
-    QList<xcb_void_cookie_t> cookies;
-    for (xcb_keycode_t code : key.codes)
-        for (std::uint16_t modifiers : key.variants)
-            cookies << xcb_grab_key_checked(conn_, 0, x11::Root(), modifiers, code,
-                                            XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
-    bool ok = true;
-    for (const xcb_void_cookie_t& cookie : cookies)
-        if (xcb_generic_error_t* error = xcb_request_check(conn_, cookie)) {
-            qCWarning(lcX11, "grabbing hot key %d failed: X error %d", qtKey,
-                      int(error->error_code));
-            std::free(error);
-            ok = false;
+    QList<bool> done;
+    for (std::optional<TPending>& p : pending) {
+        if (!p) {
+            done << false;
+            continue;
         }
-    if (!ok) {
-        qCWarning(lcX11, "hot key %d is held by another program: not registered", qtKey);
-        Ungrab(key);
-        return false;
+        bool ok = true;
+        for (const xcb_void_cookie_t& cookie : p->cookies)
+            if (xcb_generic_error_t* error = xcb_request_check(conn_, cookie)) {
+                if (error->error_code != XCB_ACCESS)
+                    qCWarning(lcX11, "grabbing hot key %#x failed: X error %d", unsigned(p->qtKey),
+                              int(error->error_code));
+                std::free(error);
+                ok = false;
+            }
+        if (!ok) {
+            // Said once per key: the retries of a held key would repeat it every few seconds.
+            if (!refused_.contains(p->qtKey))
+                qCWarning(lcX11, "hot key %#x is held by another program: not registered",
+                          unsigned(p->qtKey));
+            refused_.insert(p->qtKey);
+            Ungrab(p->key);
+        } else {
+            refused_.remove(p->qtKey);
+            keys_.append(p->key);
+        }
+        done << ok;
     }
-    keys_.append(key);
-    return true;
+    return done;
 }
 
 void TX11HotKeys::UnregisterAll()
@@ -197,9 +252,12 @@ bool TX11HotKeys::nativeEventFilter(const QByteArray& eventType, void* message, 
     auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
     if (key->event != x11::Root())
         return false;
+    // The chord's own modifiers decide which key it is (F7 and Ctrl+F7 may both be keys).
+    const std::uint16_t chord =
+        key->state & (XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4);
     const TKey* hit = nullptr;
     for (const TKey& k : keys_)
-        if (k.codes.contains(key->detail))
+        if (k.codes.contains(key->detail) && (hit == nullptr || k.modifiers == chord))
             hit = &k;
     if (!hit)
         return false;

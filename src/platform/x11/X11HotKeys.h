@@ -20,17 +20,21 @@ public:
     ~TX11HotKeys() override;
 
     bool Register(int index, int qtKey) override;
+    QList<bool> RegisterMany(const QList<std::pair<int, int>>& keys) override;
     void UnregisterAll() override;
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
     // The X keysym for a Qt key without modifiers; 0 when there is none.
     static std::uint32_t KeySymFor(int qtKey);
+    // The X modifier mask of a chord's Shift, Ctrl, Alt and Meta.
+    static std::uint16_t ModifiersFor(int qtKey);
 
 private:
     struct TKey {
         int index = 0;
         QList<xcb_keycode_t> codes;
+        std::uint16_t modifiers = 0;   // the chord's own, without the lock keys
         QList<std::uint16_t> variants; // modifier sets grabbed
     };
     QList<std::uint16_t> LockVariants();
@@ -43,6 +47,7 @@ private:
 
     xcb_connection_t* conn_ = nullptr;
     QList<TKey> keys_;
+    QSet<int> refused_;        // keys found held by another client, until they are grabbed
     QSet<xcb_keycode_t> down_; // keys held now: their autorepeat is not a new press
     xcb_keycode_t lastReleased_ = 0;
     xcb_timestamp_t lastReleaseTime_ = 0;

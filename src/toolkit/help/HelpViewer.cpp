@@ -98,6 +98,8 @@ QVariant THelpBrowser::loadResource(int type, const QUrl& name)
         return refuse();
     }
     const QByteArray data = file.read(kMaxResourceBytes);
+    if (type == QTextDocument::HtmlResource && TextFilter)
+        return TextFilter(QString::fromUtf8(data));
     if (type != QTextDocument::ImageResource)
         return data;
     // Decoded here: bytes that are no picture would send Qt to look for the file by name.
@@ -280,9 +282,21 @@ void THelpSystem::SetHelpFileProvider(std::function<QString()> provider)
 
 THelpWindow* THelpSystem::Window()
 {
-    if (!window_)
+    if (!window_) {
         window_ = new THelpWindow;
+        window_->Browser()->TextFilter = filter_;
+    }
     return window_;
+}
+
+void THelpSystem::SetTextFilter(std::function<QString(const QString&)> filter)
+{
+    filter_ = std::move(filter);
+    if (window_) {
+        window_->Browser()->TextFilter = filter_;
+        if (!window_->Browser()->source().isEmpty())
+            window_->Browser()->reload();
+    }
 }
 
 void THelpSystem::Present()

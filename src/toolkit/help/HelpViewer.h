@@ -32,6 +32,8 @@ public:
     QVariant loadResource(int type, const QUrl& name) override;
     // Whether the loaded document holds a named anchor.
     bool HasAnchor(const QString& name) const;
+    // Applied to every page before it is shown (the keys the program uses now, say).
+    std::function<QString(const QString& html)> TextFilter;
 
 private:
     QString folder_; // canonical, without the trailing "/"
@@ -76,6 +78,8 @@ public:
 
     // Where F1 finds the help file; a relative name stands for a file in the program's folder.
     void SetHelpFileProvider(std::function<QString()> provider);
+    // What every help page goes through before it is shown; the page on show is read again.
+    void SetTextFilter(std::function<QString(const QString& html)> filter);
     void ShowContents(const QString& helpFilePath);
     // A context with no topic in the file shows the contents.
     void ShowContext(const QString& helpFilePath, int context);
@@ -94,6 +98,7 @@ private:
     void Present();
 
     std::function<QString()> provider_;
+    std::function<QString(const QString&)> filter_;
     QPointer<THelpWindow> window_;
 };
 
