@@ -8,8 +8,10 @@
 #include "toolkit/core/Exceptions.h"
 
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QProcess>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -145,11 +147,30 @@ TEST_F(WlrScreenCopyTest, ASecondOutputLiesWhereTheLayoutPutsIt)
     ASSERT_EQ(grim.size(), QSize(size.width() + 640, size.height()));
     std::unique_ptr<TWlrScreenReader> reader = TWlrScreenReader::Open();
     ASSERT_TRUE(reader);
-    // The primary is the output at 0,0; a reader from before sees the new output too.
+    // The primary is the first output, Qt's primary screen; a reader from before sees the new
+    // output too.
     EXPECT_EQ(reader->ScreenSize(), size);
     for (TWlrScreenReader* r : {reader.get(), before.get()}) {
         EXPECT_TRUE(r->Grab(QRect(QPoint(0, 0), grim.size())) == grim);
         const QRect across(size.width() - 100, size.height() / 2, 300, 200);
         EXPECT_TRUE(r->Grab(across) == grim.copy(across));
+    }
+
+    // The second output at the layout's 0,0, the first beside it: still the first, as Qt (and
+    // with it the program's windows and monitors) takes it, the other one left of it.
+    Sway(QStringLiteral("output HEADLESS-2 position 0 0"));
+    Sway(QStringLiteral("output HEADLESS-1 position 640 0"));
+    QElapsedTimer t;
+    t.start();
+    while (QGuiApplication::primaryScreen()->geometry().topLeft() != QPoint(640, 0) &&
+           t.elapsed() < 8000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(QGuiApplication::primaryScreen()->geometry().topLeft(), QPoint(640, 0));
+    const QImage moved = Settled(grim.size());
+    ASSERT_FALSE(moved == grim);
+    for (TWlrScreenReader* r : {reader.get(), before.get()}) {
+        EXPECT_EQ(r->ScreenSize(), size);
+        EXPECT_TRUE(r->Grab(QRect(QPoint(-640, 0), moved.size())) == moved);
+        EXPECT_TRUE(r->Grab(QRect(QPoint(0, 0), size)) == moved.copy(QRect(QPoint(640, 0), size)));
     }
 }

@@ -1,5 +1,7 @@
 #include "platform/wayland/SwayIpc.h"
 
+#include "platform/wayland/PrimaryOutput.h"
+
 #include "toolkit/core/Exceptions.h"
 
 #include <QElapsedTimer>
@@ -204,7 +206,9 @@ TLayout ParseTree(const QByteArray& json)
             QStringLiteral("sway's window tree cannot be read: %1").arg(error.errorString()));
     const QJsonObject root = doc.object();
     TLayout layout;
-    bool havePrimary = false;
+    QList<QPoint> positions;
+    QList<QRect> rects;
+    QList<double> scales;
     for (const QJsonValue& v : root.value(QLatin1String("nodes")).toArray()) {
         const QJsonObject output = v.toObject();
         if (output.value(QLatin1String("type")).toString() != QLatin1String("output") ||
@@ -213,14 +217,14 @@ TLayout ParseTree(const QByteArray& json)
         const QRect r = Rect(output.value(QLatin1String("rect")));
         if (r.isEmpty())
             continue;
-        if (!havePrimary ||
-            (r.topLeft() == QPoint(0, 0) && layout.primary.topLeft() != r.topLeft())) {
-            layout.primary = r;
-            layout.scale = output.value(QLatin1String("scale")).toDouble(1);
-            if (layout.scale <= 0)
-                layout.scale = 1;
-            havePrimary = true;
-        }
+        rects.append(r);
+        positions.append(r.topLeft());
+        const double scale = output.value(QLatin1String("scale")).toDouble(1);
+        scales.append(scale > 0 ? scale : 1);
+    }
+    if (const int i = PrimaryOutput(positions); i >= 0) {
+        layout.primary = rects.at(i);
+        layout.scale = scales.at(i);
     }
     TFound found;
     Walk(root, false, found);

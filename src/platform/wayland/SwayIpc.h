@@ -47,7 +47,7 @@ struct TWindow {
 
 // What the tree says about the screen: the windows that can be seen, topmost first (a
 // fullscreen window, then the floating ones from the top of their stack, then the tiled ones);
-// the primary output (the one at the layout's 0,0, else the first) and its scale.
+// the primary output (as PrimaryOutput picks it among the tree's outputs) and its scale.
 struct TLayout {
     QList<TWindow> windows;
     QRect primary;

@@ -1,5 +1,7 @@
 #include "platform/wayland/WlrScreenReader.h"
 
+#include "platform/wayland/PrimaryOutput.h"
+
 #include "toolkit/core/Exceptions.h"
 #include "toolkit/core/Log.h"
 
@@ -231,10 +233,11 @@ struct TWlrScreenReader::TState {
     // The output at the layout's 0,0, else the first.
     TWlrOutput* Primary() const
     {
+        QList<QPoint> positions;
         for (const auto& o : outputs)
-            if (o->Logical().topLeft() == QPoint(0, 0))
-                return o.get();
-        return outputs.empty() ? nullptr : outputs.front().get();
+            positions.append(o->Logical().topLeft());
+        const int i = PrimaryOutput(positions);
+        return i < 0 ? nullptr : outputs[std::size_t(i)].get();
     }
 
     // The primary's device pixels per layout unit.

@@ -12,7 +12,7 @@ namespace snap {
 // that is kept from one read to the next: the compositor maps a buffer once, and each read is
 // one copy by the compositor and one by the reader. Coordinates are the primary output's
 // device pixels from its top-left; the other outputs lie where the compositor's layout puts
-// them at the primary's scale. The primary is the output at the layout's 0,0, else the first.
+// them at the primary's scale. The primary is as PrimaryOutput says (Qt's primary screen).
 // The protocol is wlroots' own and deprecated upstream; another compositor's copy protocol
 // would be another reader behind the same interface.
 class TWlrScreenReader : public IScreenReader {
