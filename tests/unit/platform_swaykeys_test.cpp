@@ -5,6 +5,8 @@
 
 #include "platform/wayland/SwayHotKeys.h"
 
+#include "platform/services/BusName.h"
+
 #include "support/PrivateBus.h"
 
 #include "toolkit/core/Exceptions.h"
@@ -156,6 +158,20 @@ TEST_F(SwayKeysTest, WhatSwayRefusesOrCannotAnswerIsNotBound)
     // A configuration that cannot be read may bind anything: nothing is bound over it.
     EXPECT_FALSE(unknown.Register(0, Qt::Key_F7));
     EXPECT_FALSE(unknown.Register(1, Qt::Key_A));
+}
+
+// A second instance finds the program's name held by the first and leaves the keys to it; the
+// instance holding the name binds them.
+TEST_F(SwayKeysTest, ASecondInstanceLeavesTheKeysToTheFirst)
+{
+    QDBusConnection first = bus.Connect(QStringLiteral("first"));
+    ASSERT_TRUE(first.registerService(QString::fromLatin1(kBusName)));
+    TSwayHotKeys own(sway.Request(), first);
+    EXPECT_TRUE(own.Register(0, Qt::Key_F7));
+    TSwayHotKeys second(sway.Request(), bus.Connect(QStringLiteral("second")));
+    EXPECT_FALSE(second.Register(0, Qt::Key_F7));
+    EXPECT_TRUE(second.Refusal(0).contains(QStringLiteral("runs already")));
+    EXPECT_EQ(sway.commands.size(), 1);
 }
 
 // The bound command, run as sway runs it (sh -c, without its exec), reaches the program at its

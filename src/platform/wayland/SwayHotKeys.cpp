@@ -1,8 +1,11 @@
 #include "platform/wayland/SwayHotKeys.h"
 
+#include "platform/services/BusName.h"
 #include "toolkit/core/Exceptions.h"
 #include "toolkit/core/Log.h"
 
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -260,6 +263,14 @@ bool TSwayHotKeys::Run(const QString& command, QString* error)
     return true;
 }
 
+// A second instance leaves the keys to the first, which holds the program's name: binding them
+// anew would take them from it, and its own end would unbind them under the first.
+bool TSwayHotKeys::AnotherInstance()
+{
+    const QDBusReply<QString> owner = bus_.interface()->serviceOwner(QString::fromLatin1(kBusName));
+    return owner.isValid() && !owner.value().isEmpty() && owner.value() != destination_;
+}
+
 const QSet<QString>& TSwayHotKeys::UserKeys()
 {
     if (configRead_)
@@ -292,6 +303,8 @@ bool TSwayHotKeys::Register(int index, int qtKey)
         why = QStringLiteral("dbus-send, which the key's command runs, is not installed");
     else if (UserKeys().contains(key.toLower()))
         why = QStringLiteral("%1 is bound in sway's configuration").arg(key);
+    else if (AnotherInstance())
+        why = QStringLiteral("%1 is bound for the Snapholme32 that runs already").arg(key);
     else if (QString error; !Run(QStringLiteral("bindsym --no-repeat %1 %2")
                                      .arg(key, swaykeys::BindCommand(key, index, destination_)),
                                  &error))

@@ -72,6 +72,7 @@ public slots:
 private:
     bool Run(const QString& command, QString* error);
     void Guard(const QString& key);
+    bool AnotherInstance();
     const QSet<QString>& UserKeys();
     TRequest request_;
     QString destination_; // the connection's unique name
