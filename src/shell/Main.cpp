@@ -118,6 +118,7 @@ TMainForm::~TMainForm()
 void TMainForm::HandOver(const TMainDialogs& dialogs)
 {
     Dialogs = dialogs;
+    HotKeysChanged();
 }
 
 QString TMainForm::SettingsFile() const
@@ -151,8 +152,7 @@ void TMainForm::FormCreate()
     }
     CaptureDelay(wait);
 
-    for (const TCaptureCommand& c : kCaptureCommands)
-        SysHotKey1->AddHotKey(c.HotKey);
+    RegisterHotKeys();
 
     TaskbarMenu->InsertMenu(5, cmSeparator, QString());
     TaskbarMenu->InsertMenu(6, cmAlwaysOnTop, QStringLiteral("&Always On Top"));

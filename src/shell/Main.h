@@ -199,6 +199,12 @@ private:
     void Capture(TCaptureKind kind);
     void SysHotKey1HotKey(int index);
     void WinRoller1Roller(int state);
+    // The hot keys the capture options choose and the texts naming them (MainHotKeys.cpp).
+    void RegisterHotKeys();
+    void UseHotKeys(const std::array<int, 4>& keys); // by TCaptureKind, 0 for none
+    void HotKeysChanged();
+    QString HotKeyText(int index) const;
+    QString HotKeySummary() const;
     std::unique_ptr<TCaptureHost> captureHost_;
     std::unique_ptr<ISelectionOverlays> overlays_;
     std::unique_ptr<TCaptureController> capture_;

@@ -29,7 +29,7 @@ void TMainForm::SysHotKey1HotKey(int index)
 void TMainForm::WinRoller1Roller(int state)
 {
     if (state == 1)
-        setWindowTitle(QStringLiteral("Capture Desktop: F7  Area: F8  Window: F9  Icon: F10"));
+        setWindowTitle(HotKeySummary());
     else if (state == 0)
         setWindowTitle(QStringLiteral("Snapholme32 Lite"));
 }

@@ -3,6 +3,7 @@
 #include "shell/Main.h"
 
 #include "dialogs/CaptureOptions.h"
+#include "toolkit/core/IniFiles.h"
 #include "toolkit/core/Log.h"
 
 namespace snap {
@@ -14,8 +15,9 @@ void TMainForm::CaptureOptions1Click()
         qCWarning(lcShell, "no capture options dialog: it could not be made at start-up");
         return;
     }
-    // The captures read the options as each one starts: nothing else to hand on.
-    EditCaptureOptions(*dialog, SettingsFile());
+    // The captures read the options as each one starts; the keys are taken at once.
+    if (EditCaptureOptions(*dialog, SettingsFile()))
+        UseHotKeys(TCaptureOptions::Load(TIniFile(SettingsFile())).HotKeys);
 }
 
 } // namespace snap

@@ -37,11 +37,8 @@ void TMainForm::OpenFiles(const QStringList& paths)
 QString TMainForm::TakenHotKeys() const
 {
     QStringList taken;
-    int index = 0;
-    for (const TCaptureCommand& c : kCaptureCommands) {
-        if (!SysHotKey1->IsRegistered(index++))
-            taken << QKeySequence(c.HotKey).toString();
-    }
+    for (int index : SysHotKey1->Missing())
+        taken << HotKeyText(index);
     if (taken.isEmpty())
         return {};
     const QString keys = taken.size() == 1
