@@ -16,7 +16,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth openbox xdotool xclip x11-utils x11-xserver-utils imagemagick
   poppler-utils ghostscript cups cups-client cups-filters e2fsprogs
-  desktop-file-utils appstream
+  desktop-file-utils appstream lintian qt6-translations-l10n
   maim scrot hyperfine
   python3-gi gir1.2-gtk-3.0 x11-apps dbus-daemon
   # a headless Wayland session for the Wayland tests: compositor, XWayland, portal, input

@@ -3,6 +3,7 @@
 #include "shell/Main.h"
 #include "capture/SystemCommands.h"
 #include "shell/MainCaptureHost.h"
+#include "shell/SettingsLocation.h"
 #include "toolkit/forms/Centre.h"
 #include "toolkit/help/HelpContext.h"
 
@@ -27,6 +28,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -76,6 +78,9 @@ constexpr TMainButton kDocumentButtons[] = {
 TMainForm::TMainForm(TPlatformServices services, QWidget* parent)
     : QMainWindow(parent), services_(std::move(services))
 {
+    // Whether the program's folder takes the settings is decided once: a folder that turns
+    // read-only later keeps the error the write gives.
+    settingsFile_ = ChooseSettingsFile(Application->ExeFolder());
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Snapholme32 Lite"));
     setWindowIcon(ProgramIcon());
@@ -123,7 +128,7 @@ void TMainForm::HandOver(const TMainDialogs& dialogs)
 
 QString TMainForm::SettingsFile() const
 {
-    return Application->ExeFolder() + QStringLiteral("Snapholme.Ini");
+    return settingsFile_;
 }
 
 QSize TMainForm::StartSize() const
@@ -180,6 +185,9 @@ void TMainForm::FormCreate()
     Screen->OnActiveFormChange = [this] { UpdateMenuItems(); };
     ImageCount = 0;
     StatusBar->SetPanelText(1, (Application->ExeFolder() + QStringLiteral("Images")).toLower());
+    // The panel shows the program's folder; where the settings live is its tool tip.
+    StatusBar->Panel(1)->setToolTip(
+        QStringLiteral("Settings: %1").arg(QDir::toNativeSeparators(SettingsFile())));
     StatusBar->SetPanelText(2, QStringLiteral("No Image"));
     // Where the session gives the keys only to the window with the focus, the user is told
     // once, in the hint panel, until the first hint takes its place.

@@ -255,6 +255,7 @@ private:
     bool closeWaiting_ = false;
     bool settingsAbandoned_ = false; // the user chose to end without saving them
     QString settingsProblem_;        // why the file could not be read, as last told
+    QString settingsFile_;           // chosen once, when the window is made
 };
 
 } // namespace snap

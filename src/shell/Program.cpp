@@ -15,6 +15,7 @@
 #include "shell/Main.h"
 #include "shell/SessionBus.h"
 #include "toolkit/forms/Forms.h"
+#include "toolkit/forms/QtTranslations.h"
 #include "toolkit/help/HelpViewer.h"
 
 #include <QApplication>
@@ -194,6 +195,7 @@ int RunProgram(int argc, char** argv)
         return 1;
     }
     QApplication::setApplicationName(QStringLiteral("Snapholme"));
+    InstallQtTranslations(app);
     // Names the desktop entry, so a Wayland compositor and the taskbar find the program's icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.quorvellan.snapholme32"));
     QApplication::setQuitOnLastWindowClosed(false);

@@ -7,7 +7,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
+#include <QTemporaryDir>
 
 #include <sys/stat.h>
 
@@ -175,6 +177,74 @@ TEST_F(SettingsTest, WriteProtectedSettingsAreReportedAndTheUserMayStillQuit)
         // and no temporary file left beside it
         EXPECT_EQ(QDir(folder.path()).entryList({".*"}, QDir::Files | QDir::Hidden), QStringList());
     }
+}
+
+// Installed under /usr the program's folder is read-only (a mode without write bits stops root
+// too): the settings are read from and written to the user's configuration folder instead, by
+// the same rules, and Exit works. Where XDG_CONFIG_HOME is unset or relative, ~/.config.
+TEST_F(SettingsTest, ReadOnlyProgramFolderKeepsTheSettingsInTheUserConfigFolder)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QByteArray savedHome = qgetenv("HOME");
+    const QByteArray savedXdg = qgetenv("XDG_CONFIG_HOME");
+    const bool hadXdg = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    struct Row {
+        const char* name;
+        const char* xdg; // nullptr: unset
+        QString folder;  // where the settings are expected
+    };
+    const Row rows[] = {
+        {"XDG_CONFIG_HOME", "/xdg", home.path() + "/xdg/snapholme32"},
+        {"unset", nullptr, home.path() + "/.config/snapholme32"},
+        {"relative", "rel", home.path() + "/.config/snapholme32"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        qputenv("HOME", QFile::encodeName(home.path()));
+        if (r.xdg)
+            qputenv("XDG_CONFIG_HOME",
+                    r.xdg[0] == '/' ? QFile::encodeName(home.path()) + r.xdg : QByteArray(r.xdg));
+        else
+            qunsetenv("XDG_CONFIG_HOME");
+        const QString user = r.folder + "/Snapholme.Ini";
+        Restart([&] {
+            QFile::remove(Ini()); // the one the window before wrote
+            ::chmod(QFile::encodeName(folder.path()).constData(), 0555);
+            // what the user saved before: a delay of 6 (a desktop capture waits half of it)
+            QDir().mkpath(r.folder);
+            QFile f(user);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("[Program Options]\r\nDelay Time=6\r\n");
+        });
+        EXPECT_EQ(StatusBar()->Panel(1)->toolTip(), "Settings: " + user);
+        clock->waits.clear();
+        Click(TMainItem::Desktop1);
+        EXPECT_EQ(clock->waits, QList<std::uint32_t>({3}));
+
+        Click(TMainItem::FileExitItem);
+        EXPECT_FALSE(form->isVisible());
+        EXPECT_TRUE(Shown().isEmpty()) << Texts().join(u'\n').toStdString();
+        const TProgramOptions written = TProgramOptions::Load(TIniFile(user));
+        EXPECT_EQ(written.DelayTime, 6);
+        EXPECT_EQ(written.FileDirectory, ProgramOptions::DefaultFileDirectory());
+        EXPECT_FALSE(QFileInfo::exists(Ini()));
+        ::chmod(QFile::encodeName(folder.path()).constData(), 0700);
+        QDir(home.path()).removeRecursively();
+        QDir().mkpath(home.path());
+    }
+    // A writable folder keeps them beside the program, as ever.
+    Restart([] {});
+    EXPECT_EQ(StatusBar()->Panel(1)->toolTip(), "Settings: " + Ini());
+    Click(TMainItem::FileExitItem);
+    EXPECT_TRUE(QFileInfo::exists(Ini()));
+    EXPECT_FALSE(QFileInfo::exists(home.path() + "/.config"));
+
+    qputenv("HOME", savedHome);
+    if (hadXdg)
+        qputenv("XDG_CONFIG_HOME", savedXdg);
+    else
+        qunsetenv("XDG_CONFIG_HOME");
 }
 
 } // namespace
