@@ -64,9 +64,59 @@ void LogChoice(TWaylandFamily family, const QString& screen, const QString& loca
         qCWarning(lcPlatform).noquote() << why;
 }
 
-// The screen directly where the family has a reader of its own, else through the desktop
-// portal; other programs' windows from sway's tree; the program's own windows through X where
-// it runs on XWayland, else the null set's.
+// A direct path of a family's, with its name for the log.
+template <typename T> struct TDirect {
+    std::shared_ptr<T> service;
+    QString name;
+};
+
+// The family's own screen reader, where it has one that works here; else none, with why. A
+// wlroots compositor other than sway shows itself here, by the screen copy it offers.
+TDirect<IScreenReader> DirectScreen(TWaylandFamily& family, QString* why)
+{
+    switch (family) {
+    case TWaylandFamily::Sway:
+    case TWaylandFamily::Wlroots:
+    case TWaylandFamily::Other:
+        if (std::shared_ptr<IScreenReader> wlr = TWlrScreenReader::Open(why)) {
+            if (family == TWaylandFamily::Other)
+                family = TWaylandFamily::Wlroots;
+            return {wlr, QStringLiteral("wlroots screen copy")};
+        }
+        return {};
+    case TWaylandFamily::KWin: // KWin's own screenshot interface goes here
+    case TWaylandFamily::Gnome:
+        *why = QStringLiteral("no direct screen read for this desktop");
+        return {};
+    }
+    return {};
+}
+
+// The family's own locator of other programs' windows; none where the family has none (the
+// window capture is then refused). x: XWayland's locator, where the program runs there.
+TDirect<IWindowLocator> DirectLocator(TWaylandFamily family,
+                                      const std::shared_ptr<IWindowLocator>& x)
+{
+    if (family != TWaylandFamily::Sway || !x)
+        return {}; // KWin's window list goes here
+    auto swayLocator = std::make_shared<TSwayWindowLocator>(sway::SocketPath(), [x] {
+        // XWayland's root is the layout; the X locator answers from the primary's corner.
+        return x->CursorPos() + x11::PrimaryGeometry().topLeft();
+    });
+    // Without the tree XWayland would see its own windows only and miss the native ones above
+    // them: a pick is refused then, the pointer still read from XWayland.
+    auto refusing = std::make_shared<TRefusingWindowLocator>(
+        x, QStringLiteral("Capture Window or Control needs sway's window tree, which sway no "
+                          "longer gives. Use Capture Area to select the window"));
+    return {std::make_shared<TFallbackWindowLocator>(swayLocator,
+                                                     QStringLiteral("sway's window tree"), refusing,
+                                                     QStringLiteral("none")),
+            QStringLiteral("sway's window tree, refused picks behind it")};
+}
+
+// Per service, the family's own path where it has one, else the desktop portal (the screen) or
+// a refusal (other programs' windows); the program's own windows through X where it runs on
+// XWayland, else the null set's.
 TPlatformServices MakeWaylandServices(bool onX)
 {
     TPlatformServices services =
@@ -82,48 +132,25 @@ TPlatformServices MakeWaylandServices(bool onX)
         passedOver << QStringLiteral(
             "direct paths to the compositor hidden by SNAP_WAYLAND_DIRECT=0");
 
-    // A wlroots reader is tried first on sway and where no desktop of another family owns the bus.
-    const bool sway = sway::Answers(sway::SocketPath());
-    std::unique_ptr<TWlrScreenReader> wlr;
-    QString why;
-    TWaylandFamily family = TWaylandFamily::Other;
-    if (sway) {
-        family = TWaylandFamily::Sway;
-    } else {
-        family = DetectWaylandFamily(false);
-    }
-    if (direct && (family == TWaylandFamily::Sway || family == TWaylandFamily::Other)) {
-        wlr = TWlrScreenReader::Open(&why);
-        if (wlr && family == TWaylandFamily::Other)
-            family = TWaylandFamily::Wlroots;
-        if (!wlr)
-            passedOver << QStringLiteral("no screen copy on %1: %2").arg(FamilyName(family), why);
-    }
-    if (wlr) {
-        services.Screen = std::make_shared<TFallbackScreenReader>(
-            std::move(wlr), QStringLiteral("wlroots screen copy"), portal,
-            QStringLiteral("the desktop portal"));
-        screenName = QStringLiteral("wlroots screen copy, the desktop portal behind it");
-    }
-    // KWin's own screenshot interface would slot in here as the KDE family's reader.
-
+    TWaylandFamily family = DetectWaylandFamily(false);
     bool windows = false;
-    if (direct && family == TWaylandFamily::Sway && onX) {
-        const std::shared_ptr<IWindowLocator> x = services.Locator;
-        auto swayLocator = std::make_shared<TSwayWindowLocator>(sway::SocketPath(), [x] {
-            // XWayland's root is the layout; the X locator answers from the primary's corner.
-            return x->CursorPos() + x11::PrimaryGeometry().topLeft();
-        });
-        // Without the tree XWayland would see its own windows only and miss the native ones
-        // above them: a pick is refused then, the pointer still read from XWayland.
-        auto refusing = std::make_shared<TRefusingWindowLocator>(
-            x, QStringLiteral("Capture Window or Control needs sway's window tree, which sway no "
-                              "longer gives. Use Capture Area to select the window"));
-        services.Locator = std::make_shared<TFallbackWindowLocator>(
-            swayLocator, QStringLiteral("sway's window tree"), refusing,
-            QStringLiteral("none (picks refused)"));
-        windows = true;
-        locatorName = QStringLiteral("sway's window tree, refused picks behind it");
+    if (direct) {
+        QString why;
+        if (TDirect<IScreenReader> screen = DirectScreen(family, &why); screen.service) {
+            services.Screen = std::make_shared<TFallbackScreenReader>(
+                screen.service, screen.name, portal, QStringLiteral("the desktop portal"));
+            screenName = screen.name + QStringLiteral(", the desktop portal behind it");
+        } else {
+            passedOver
+                << QStringLiteral("no direct screen read on %1: %2").arg(FamilyName(family), why);
+        }
+        if (TDirect<IWindowLocator> locator =
+                DirectLocator(family, onX ? services.Locator : nullptr);
+            locator.service) {
+            services.Locator = locator.service;
+            locatorName = locator.name;
+            windows = true;
+        }
     }
     services.Capabilities = WaylandCapabilities(family, windows);
     // On sway the keys are bound in the compositor, calling the program on the session bus.
