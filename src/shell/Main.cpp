@@ -192,8 +192,7 @@ void TMainForm::FormCreate()
     // Where the session gives the keys only to the window with the focus, the user is told
     // once, in the hint panel, until the first hint takes its place.
     if (!services_.Capabilities.GlobalHotKeys)
-        StatusBar->SetPanelText(0, QStringLiteral("F7 to F10 capture only while Snapholme32 "
-                                                  "has the focus"));
+        StatusBar->SetPanelText(0, FocusOnlyHotKeys());
     else if (const QString taken = TakenHotKeys(); !taken.isEmpty())
         StatusBar->SetPanelText(0, taken);
     OpenDialog1->FileName.clear();

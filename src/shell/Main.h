@@ -205,6 +205,7 @@ private:
     void HotKeysChanged();
     QString HotKeyText(int index) const;
     QString HotKeySummary() const;
+    QString FocusOnlyHotKeys() const; // where keys reach only the window with the focus
     std::unique_ptr<TCaptureHost> captureHost_;
     std::unique_ptr<ISelectionOverlays> overlays_;
     std::unique_ptr<TCaptureController> capture_;

@@ -48,6 +48,22 @@ QString TMainForm::HotKeySummary() const
         .arg(HotKeyText(0), HotKeyText(1), HotKeyText(2), HotKeyText(3));
 }
 
+QString TMainForm::FocusOnlyHotKeys() const
+{
+    QStringList keys;
+    for (int index = 0; index < 4; ++index)
+        if (SysHotKey1 && SysHotKey1->Key(index))
+            keys << HotKeyText(index);
+    if (keys == QStringList{QStringLiteral("F7"), QStringLiteral("F8"), QStringLiteral("F9"),
+                            QStringLiteral("F10")})
+        return QStringLiteral("F7 to F10 capture only while Snapholme32 has the focus");
+    if (keys.isEmpty())
+        return {};
+    return QStringLiteral("%1 %2 only while Snapholme32 has the focus")
+        .arg(KeyList(keys),
+             keys.size() == 1 ? QStringLiteral("captures") : QStringLiteral("capture"));
+}
+
 void TMainForm::RegisterHotKeys()
 {
     const TCaptureOptions options = TCaptureOptions::Load(TIniFile(SettingsFile()));
@@ -96,9 +112,10 @@ void TMainForm::HotKeysChanged()
         setWindowTitle(HotKeySummary());
     if (Dialogs.AboutBox1) {
         QString line = HotKeySummary();
-        if (!services_.Capabilities.GlobalHotKeys)
-            line += QStringLiteral("\nThey capture only while Snapholme32 has the focus");
-        else if (const QString taken = TakenHotKeys(); !taken.isEmpty())
+        if (!services_.Capabilities.GlobalHotKeys) {
+            if (const QString focusOnly = FocusOnlyHotKeys(); !focusOnly.isEmpty())
+                line += QLatin1Char('\n') + focusOnly;
+        } else if (const QString taken = TakenHotKeys(); !taken.isEmpty())
             line += QLatin1Char('\n') + taken;
         Dialogs.AboutBox1->SetHotKeys(line);
     }

@@ -286,3 +286,24 @@ TEST_F(HotKeysChosenTest, ChosenKeyHeldElsewhereIsToldAtOkAndTriedAgain)
     EXPECT_EQ(fakes->hotKeys->registered.value(0), kCtrlShiftF5);
     EXPECT_EQ(Panel(0), "Ctrl+Shift+F5 is free again: it captures from any program");
 }
+
+namespace {
+
+class HotKeysFocusOnlyTest : public HotKeysChosenTest {
+protected:
+    void BeforeCreate() override
+    {
+        fakes->services.Capabilities.GlobalHotKeys = false;
+        WriteIni("[Capture Options]\nDesktop Key=Ctrl+Shift+F5\nIcon Key=None\n");
+    }
+};
+
+} // namespace
+
+TEST_F(HotKeysFocusOnlyTest, WhereKeysReachOnlyTheFocusTheHintNamesTheChosenOnes)
+{
+    const QString text = "Ctrl+Shift+F5, F8 and F9 capture only while Snapholme32 has the focus";
+    EXPECT_EQ(Panel(0), text);
+    EXPECT_EQ(about->HotKeysText(),
+              "Capture Desktop: Ctrl+Shift+F5  Area: F8  Window: F9  Icon: none\n" + text);
+}
