@@ -219,6 +219,12 @@ void TCaptureController::Area(bool icon)
             host_.BadSelection();
             // The empty window made for this capture goes through its close question.
             host_.CloseWindow();
+        } else {
+            // Cancelled (Escape): the empty window goes without a question and nothing is
+            // reported; the number stays taken, as after a bad selection.
+            host_.DropEmptyWindow();
+            ComeBackUnlessRolled();
+            return;
         }
     } catch (...) {
         // A screen that cannot be read takes this capture's window with it: the window is

@@ -6,6 +6,7 @@
 #include "toolkit/forms/Forms.h"
 #include "toolkit/help/HelpContext.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -114,6 +115,44 @@ TFocusDraws TIconSelection::Release(Qt::MouseButton)
     return {};
 }
 
+TKeyStep TKeyPointer::Key(int key, Qt::KeyboardModifiers modifiers, bool autoRepeat)
+{
+    const int step = modifiers & Qt::ShiftModifier ? 10 : 1;
+    QPoint to = Pos;
+    switch (key) {
+    case Qt::Key_Escape:
+        return {TKeyAction::Cancel, Pos};
+    case Qt::Key_Left:
+        to.rx() -= step;
+        break;
+    case Qt::Key_Right:
+        to.rx() += step;
+        break;
+    case Qt::Key_Up:
+        to.ry() -= step;
+        break;
+    case Qt::Key_Down:
+        to.ry() += step;
+        break;
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (autoRepeat)
+            return {TKeyAction::None, Pos};
+        if (!HoldsButton)
+            return {TKeyAction::Click, Pos};
+        Held = !Held;
+        return {Held ? TKeyAction::Press : TKeyAction::Release, Pos};
+    default:
+        return {TKeyAction::None, Pos};
+    }
+    to = Space.ClampToPixel(to);
+    if (to == Pos)
+        return {TKeyAction::None, Pos};
+    Pos = to;
+    return {TKeyAction::Move, Pos};
+}
+
 QList<QRect> FocusRectEdges(const TRect& r, const QRect& bounds)
 {
     const int left = std::min(r.Left, r.Right);
@@ -180,11 +219,13 @@ QList<QRect> InvertFocusRect(QImage& image, const TRect& r)
 }
 
 TOverlayForm::TOverlayForm(IScreenReader& screen, const TCaptureSpace& space, const char* name,
-                           int helpContext)
-    : QDialog(nullptr, OverlayFlags()), screen_(screen), space_(space)
+                           int helpContext, const QString& accessibleName, bool holdsButton)
+    : QDialog(nullptr, OverlayFlags()), screen_(screen), space_(space), keys_(holdsButton)
 {
     setObjectName(QString::fromLatin1(name));
+    // Never seen (no frame); what a screen reader says is the accessible name.
     setWindowTitle(QString::fromLatin1(name));
+    setAccessibleName(accessibleName);
     SetHelpContext(this, helpContext);
     // The frozen copy covers every pixel; never clear to the form's colour first.
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -246,6 +287,7 @@ void TOverlayForm::FormCreate()
         screenCopy_.setDevicePixelRatio(dpr);
     }
     screenSize_ = size;
+    keys_.Space = space_;
 }
 
 QImage TOverlayForm::ScreenCopy() const
@@ -379,13 +421,76 @@ void TOverlayForm::hideEvent(QHideEvent* event)
 
 void TOverlayForm::keyPressEvent(QKeyEvent* event)
 {
-    // The keyboard does nothing here, Escape included.
+    // Every key stays here; those of the overlay work the pointer or cancel.
     event->accept();
+    // The mouse may have moved since the last key without a button held (no event comes then).
+    const QPointF local = mapFromGlobal(QPointF(QCursor::pos(screen())));
+    FollowPointer(QPoint(qRound(local.x() * Dpr()), qRound(local.y() * Dpr())) + origin_);
+    const TKeyStep step = keys_.Key(event->key(), event->modifiers(), event->isAutoRepeat());
+    switch (step.Action) {
+    case TKeyAction::None:
+        break;
+    case TKeyAction::Cancel:
+        done(mrCancel);
+        break;
+    case TKeyAction::Move:
+        WarpPointer(step.Pos);
+        PointerMove(step.Pos);
+        break;
+    case TKeyAction::Press:
+        PointerPress(Qt::LeftButton, step.Pos);
+        break;
+    case TKeyAction::Release:
+        PointerRelease(Qt::LeftButton, step.Pos);
+        break;
+    case TKeyAction::Click:
+        PointerPress(Qt::LeftButton, step.Pos);
+        PointerRelease(Qt::LeftButton, step.Pos);
+        break;
+    }
 }
 
 void TOverlayForm::keyReleaseEvent(QKeyEvent* event)
 {
     event->accept();
+}
+
+QPoint TOverlayForm::FollowPointer(QPoint p)
+{
+    // The pointer the keyboard warped lands on a whole logical pixel: on a scaled screen that
+    // is up to a logical pixel off the device pixel the keys reached, which is kept.
+    if (keysKnowPointer_ && std::abs(p.x() - keys_.Pos.x()) < Dpr() &&
+        std::abs(p.y() - keys_.Pos.y()) < Dpr())
+        p = keys_.Pos;
+    keys_.Pos = keys_.Space.ClampToPixel(p);
+    keysKnowPointer_ = true;
+    return p;
+}
+
+QPoint TOverlayForm::MousePos(const QMouseEvent* event)
+{
+    return FollowPointer(DevicePos(event));
+}
+
+void TOverlayForm::WarpPointer(const QPoint& p)
+{
+    const QPointF local = QPointF(p - origin_) / Dpr();
+    QCursor::setPos(screen(), mapToGlobal(local).toPoint());
+}
+
+void TOverlayForm::mousePressEvent(QMouseEvent* event)
+{
+    PointerPress(event->button(), MousePos(event));
+}
+
+void TOverlayForm::mouseMoveEvent(QMouseEvent* event)
+{
+    PointerMove(MousePos(event));
+}
+
+void TOverlayForm::mouseReleaseEvent(QMouseEvent* event)
+{
+    PointerRelease(event->button(), MousePos(event));
 }
 
 void TOverlayForm::Grab()

@@ -66,6 +66,30 @@ public:
     TCaptureSpace Space;
 };
 
+// The overlays' keyboard: Escape cancels; the arrows move the pointer by one device pixel (ten
+// with Shift), kept on Space's monitors; Space and Enter work the left button where the pointer
+// is. Where the button is held for a drag (the band), the first Space presses and the second
+// releases; elsewhere one Space is a click, a press and a release at once.
+enum class TKeyAction { None, Cancel, Move, Press, Release, Click };
+
+struct TKeyStep {
+    TKeyAction Action = TKeyAction::None;
+    QPoint Pos; // where the pointer is after the key, device pixels
+};
+
+class TKeyPointer {
+public:
+    explicit TKeyPointer(bool holdsButton = false) : HoldsButton(holdsButton) {}
+    // autoRepeat: a held key; only the arrows repeat, a held Space does not click again.
+    TKeyStep Key(int key, Qt::KeyboardModifiers modifiers, bool autoRepeat = false);
+
+    bool HoldsButton;
+    // Whether the keyboard holds the button down (between the two presses of a drag).
+    bool Held = false;
+    QPoint Pos;
+    TCaptureSpace Space;
+};
+
 // The one-pixel outline of r, normalised, as disjoint pieces clipped to bounds.
 QList<QRect> FocusRectEdges(const TRect& r, const QRect& bounds);
 
@@ -94,9 +118,11 @@ public:
     const TCaptureSpace& Space() const { return space_; }
 
 protected:
-    // Over space's monitors; without limits, over the whole primary screen.
+    // Over space's monitors; without limits, over the whole primary screen. accessibleName is
+    // what a screen reader says of the overlay. holdsButton: the left button stays down
+    // between two presses of Space (a drag) rather than clicking at each one.
     TOverlayForm(IScreenReader& screen, const TCaptureSpace& space, const char* name,
-                 int helpContext);
+                 int helpContext, const QString& accessibleName, bool holdsButton);
 
     // Freezes the covered screen exactly as GrabDesktop reads it, and covers that screen.
     void FormCreate();
@@ -108,6 +134,11 @@ protected:
     // Pointer position in device pixels of the screen (from the primary's top-left).
     QPoint DevicePos(const QMouseEvent* event);
     qreal Dpr() const { return dpr_; }
+    // A press, a move and a release of a button at p, device pixels of the screen: what the
+    // mouse and the keyboard do on the overlay.
+    virtual void PointerPress(Qt::MouseButton /*button*/, const QPoint& /*p*/) {}
+    virtual void PointerMove(const QPoint& /*p*/) {}
+    virtual void PointerRelease(Qt::MouseButton /*button*/, const QPoint& /*p*/) {}
 
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -117,8 +148,16 @@ protected:
     void hideEvent(QHideEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // Where the pointer is from a mouse event, kept for the keyboard.
+    QPoint MousePos(const QMouseEvent* event);
+    QPoint FollowPointer(QPoint p);
+    // Puts the real pointer on the keyboard's device pixel.
+    void WarpPointer(const QPoint& p);
     void Grab();
     void GrabWindowSystem();
     void Release();
@@ -142,6 +181,8 @@ private:
     // fraction that device precision needs on a scaled screen.
     QPointF windowPos_;
     bool haveWindowPos_ = false;
+    TKeyPointer keys_;
+    bool keysKnowPointer_ = false;
 };
 
 } // namespace snap

@@ -3,38 +3,36 @@
 #include "toolkit/forms/Dialogs.h"
 #include "toolkit/forms/Forms.h"
 
-#include <QMouseEvent>
-
 namespace snap {
 
 TForm2::TForm2(IScreenReader& screen) : TForm2(screen, TCaptureSpace()) {}
 
 TForm2::TForm2(IScreenReader& screen, const TCaptureSpace& space)
-    : TOverlayForm(screen, space, "Form2", 30)
+    : TOverlayForm(screen, space, "Form2", 30,
+                   QStringLiteral("Capture Area: drag a rectangle, or move with the arrow keys and "
+                                  "press Space at two corners; Escape cancels"),
+                   true)
 {
     setCursor(Screen->Cursors(crCross));
     FormCreate();
     selection_.Space = Space();
 }
 
-void TForm2::mousePressEvent(QMouseEvent* event)
+void TForm2::PointerPress(Qt::MouseButton button, const QPoint& p)
 {
-    const QPoint p = DevicePos(event);
-    DrawFocusRects(selection_.Press(event->button(), p.x(), p.y()));
+    DrawFocusRects(selection_.Press(button, p.x(), p.y()));
 }
 
-void TForm2::mouseMoveEvent(QMouseEvent* event)
+void TForm2::PointerMove(const QPoint& p)
 {
-    const QPoint p = DevicePos(event);
     DrawFocusRects(selection_.Move(p.x(), p.y()));
 }
 
-void TForm2::mouseReleaseEvent(QMouseEvent* event)
+void TForm2::PointerRelease(Qt::MouseButton button, const QPoint& p)
 {
-    const QPoint p = DevicePos(event);
     if (!selection_.EndsAt(p.x(), p.y()))
         return; // off the monitors the overlay covers: nothing was selected there
-    DrawFocusRects(selection_.Release(event->button()));
+    DrawFocusRects(selection_.Release(button));
     done(mrOk);
 }
 

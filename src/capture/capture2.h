@@ -22,9 +22,9 @@ public:
     const TRect& SelectionRect = selection_.SelectionRect;
 
 protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
+    void PointerPress(Qt::MouseButton button, const QPoint& p) override;
+    void PointerMove(const QPoint& p) override;
+    void PointerRelease(Qt::MouseButton button, const QPoint& p) override;
 };
 
 } // namespace snap

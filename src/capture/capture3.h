@@ -21,7 +21,7 @@ public:
 
 protected:
     void FormActivate() override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
+    void PointerRelease(Qt::MouseButton button, const QPoint& p) override;
 };
 
 } // namespace snap

@@ -3,14 +3,15 @@
 #include "toolkit/forms/Dialogs.h"
 #include "toolkit/forms/Forms.h"
 
-#include <QMouseEvent>
-
 namespace snap {
 
 TForm4::TForm4(IScreenReader& screen) : TForm4(screen, TCaptureSpace()) {}
 
 TForm4::TForm4(IScreenReader& screen, const TCaptureSpace& space)
-    : TOverlayForm(screen, space, "Form4", 50)
+    : TOverlayForm(screen, space, "Form4", 50,
+                   QStringLiteral("Capture Icon: click to capture a 32 by 32 square, or move "
+                                  "with the arrow keys and press Space; Escape cancels"),
+                   false)
 {
     UseCursor(crSquare, "CURSOR_2");
     FormCreate();
@@ -28,24 +29,21 @@ void TForm4::FormActivate()
     UseCursor(crSquare, "CURSOR_2");
 }
 
-void TForm4::mousePressEvent(QMouseEvent* event)
+void TForm4::PointerPress(Qt::MouseButton button, const QPoint& p)
 {
-    const QPoint p = DevicePos(event);
-    DrawFocusRects(selection_.Press(event->button(), p.x(), p.y()));
+    DrawFocusRects(selection_.Press(button, p.x(), p.y()));
 }
 
-void TForm4::mouseMoveEvent(QMouseEvent* event)
+void TForm4::PointerMove(const QPoint& p)
 {
-    const QPoint p = DevicePos(event);
     DrawFocusRects(selection_.Move(p.x(), p.y()));
 }
 
-void TForm4::mouseReleaseEvent(QMouseEvent* event)
+void TForm4::PointerRelease(Qt::MouseButton button, const QPoint& p)
 {
-    const QPoint p = DevicePos(event);
     if (!selection_.EndsAt(p.x(), p.y()))
         return; // off the monitors the overlay covers
-    DrawFocusRects(selection_.Release(event->button()));
+    DrawFocusRects(selection_.Release(button));
     done(mrOk);
 }
 

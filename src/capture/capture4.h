@@ -28,9 +28,9 @@ public:
 
 protected:
     void FormActivate() override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
+    void PointerPress(Qt::MouseButton button, const QPoint& p) override;
+    void PointerMove(const QPoint& p) override;
+    void PointerRelease(Qt::MouseButton button, const QPoint& p) override;
 };
 
 } // namespace snap

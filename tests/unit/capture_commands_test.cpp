@@ -9,6 +9,8 @@
 #include "toolkit/forms/Image.h"
 #include "toolkit/forms/SystemMenu.h"
 
+#include <QDialog>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTimer>
@@ -28,9 +30,10 @@ QImage Screen1024()
 }
 
 struct TMouse {
-    enum Kind { Press, Move, Release } kind;
+    enum Kind { Press, Move, Release, Key } kind;
     Qt::MouseButton button;
     QPoint at;
+    int key = 0; // for a Key: pressed and let go
 };
 
 class CaptureTest : public MainFormTest {
@@ -57,6 +60,13 @@ protected:
             hiddenDuringOverlay = !form->isVisible();
             windowDuringOverlay = Newest() ? Newest()->Caption() : QString();
             for (const TMouse& m : events) {
+                if (m.kind == TMouse::Key) {
+                    for (const QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease}) {
+                        QKeyEvent k(t, m.key, Qt::NoModifier);
+                        QCoreApplication::sendEvent(overlay, &k);
+                    }
+                    continue;
+                }
                 const QEvent::Type type = m.kind == TMouse::Press     ? QEvent::MouseButtonPress
                                           : m.kind == TMouse::Release ? QEvent::MouseButtonRelease
                                                                       : QEvent::MouseMove;
@@ -66,6 +76,10 @@ protected:
                               held, Qt::NoModifier);
                 QCoreApplication::sendEvent(overlay, &e);
             }
+            // One the events did not end is ended here, so that the test goes on to fail.
+            overlayStayed = overlay->isVisible();
+            if (overlayStayed)
+                static_cast<QDialog*>(overlay)->done(-1);
         });
         timer->start();
     }
@@ -83,6 +97,7 @@ protected:
     QString Info(TInfoEdit* e) const { return e->text(); }
 
     QString overlayName;
+    bool overlayStayed = false;
     bool hiddenDuringOverlay = false;
     QString windowDuringOverlay; // the caption of the window the capture made, under its overlay
 };
@@ -207,6 +222,36 @@ TEST_F(CaptureTest, ABadSelectionHandsTheActivationBackToTheWindowActiveBefore)
     ASSERT_EQ(form->MDIChildCount(), 3);
     EXPECT_EQ(form->ActiveMDIChild(), w[1]);
     Shown().clear();
+}
+
+TEST_F(CaptureTest, EscapeOnEachOverlayCancelsWithoutAQuestionAndNumbersGoOnAsAfterABadOne)
+{
+    // A bad selection takes its number and closes its window.
+    OnOverlay({{TMouse::Release, Qt::LeftButton, {5, 5}}});
+    TMessageSeam::Answer(mrOk);
+    Click(TMainItem::Area1);
+    ASSERT_EQ(form->MDIChildCount(), 0);
+    const struct {
+        TMainItem item;
+        const char* overlay;
+    } cases[] = {{TMainItem::Area1, "Form2"},
+                 {TMainItem::CaptureWindoworControl1, "Form3"},
+                 {TMainItem::CaptureIcon1, "Form4"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.overlay);
+        Shown().clear();
+        OnOverlay({{TMouse::Key, Qt::NoButton, {}, Qt::Key_Escape}});
+        Click(c.item);
+        EXPECT_EQ(overlayName, c.overlay);
+        EXPECT_FALSE(overlayStayed) << "Escape did not end the overlay";
+        EXPECT_TRUE(hiddenDuringOverlay);
+        EXPECT_EQ(form->MDIChildCount(), 0) << "the capture's window is left";
+        EXPECT_TRUE(Shown().isEmpty()) << "a question or a message came";
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_FALSE(app->Minimized());
+    }
+    Click(TMainItem::Desktop1);
+    EXPECT_EQ(Newest()->Caption(), "/shots/Capture 5");
 }
 
 TEST_F(CaptureTest, CancelInTheBadSelectionsCloseQuestionKeepsAnEmptyWindow)

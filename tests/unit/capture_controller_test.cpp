@@ -173,11 +173,21 @@ TEST_F(CaptureControllerTest, BadOrCancelledSelections)
     EXPECT_TRUE(host.steps.contains("report 0x0"));
     EXPECT_EQ(host.steps.last(), "back");
 
-    host.steps.clear();
-    overlays.area.reset(); // cancelled: the empty window stays, no message
-    controller->Run(TCaptureKind::Area);
-    EXPECT_FALSE(host.steps.contains("bad selection"));
-    EXPECT_EQ(host.steps.filter("fill").size(), 0);
+    // Cancelled with Escape: the empty window goes without a question or a message, the
+    // program comes back, and the next number follows as after the bad selection.
+    overlays.area.reset();
+    overlays.icon.reset();
+    for (TCaptureKind kind : {TCaptureKind::Area, TCaptureKind::Icon}) {
+        host.steps.clear();
+        const int count = state.count;
+        controller->Run(kind);
+        EXPECT_EQ(host.steps,
+                  QStringList({"leave", "wait 200",
+                               QStringLiteral("window /shots/Capture %1").arg(count + 1), "drop",
+                               "back"}))
+            << int(kind);
+        EXPECT_FALSE(host.window);
+    }
 
     host.steps.clear();
     overlays.picked = false; // a cancelled window pick makes no window and reports nothing

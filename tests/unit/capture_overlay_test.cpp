@@ -15,6 +15,7 @@
 
 #include <QBitmap>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTimer>
@@ -252,6 +253,49 @@ TEST(IconSelection, TheSquareFollowsThePointerWhileTheLeftButtonIsHeld)
     EXPECT_EQ(s.SelectionRect, (TRect{200, 150, 232, 182}));
 }
 
+TEST(KeyPointer, ArrowsMoveByDevicePixelsOnTheMonitorsAndSpaceWorksTheButton)
+{
+    using snap::TKeyAction;
+    snap::TKeyPointer drag(true);
+    drag.Space = snap::TCaptureSpace({QRect(0, 0, 100, 80)});
+    drag.Pos = QPoint(5, 5);
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        bool repeat;
+        TKeyAction action;
+        QPoint pos;
+    };
+    const Case steps[] = {
+        {Qt::Key_Right, Qt::NoModifier, false, TKeyAction::Move, {6, 5}},
+        {Qt::Key_Down, Qt::ShiftModifier, true, TKeyAction::Move, {6, 15}},
+        {Qt::Key_Left, Qt::ShiftModifier, false, TKeyAction::Move, {0, 15}}, // stops at the edge
+        {Qt::Key_Left, Qt::NoModifier, false, TKeyAction::None, {0, 15}},
+        {Qt::Key_Space, Qt::NoModifier, false, TKeyAction::Press, {0, 15}},
+        {Qt::Key_Space, Qt::NoModifier, true, TKeyAction::None, {0, 15}}, // a held Space
+        {Qt::Key_Down, Qt::ShiftModifier, false, TKeyAction::Move, {0, 25}},
+        {Qt::Key_Enter, Qt::NoModifier, false, TKeyAction::Release, {0, 25}},
+        {Qt::Key_A, Qt::NoModifier, false, TKeyAction::None, {0, 25}},
+        {Qt::Key_Escape, Qt::NoModifier, false, TKeyAction::Cancel, {0, 25}},
+    };
+    for (const Case& c : steps) {
+        const snap::TKeyStep step = drag.Key(c.key, c.modifiers, c.repeat);
+        EXPECT_EQ(int(step.Action), int(c.action)) << c.key;
+        EXPECT_EQ(step.Pos, c.pos) << c.key;
+    }
+    drag.Pos = QPoint(95, 75);
+    for (int i = 0; i < 3; ++i) {
+        drag.Key(Qt::Key_Right, Qt::ShiftModifier);
+        drag.Key(Qt::Key_Down, Qt::ShiftModifier);
+    }
+    EXPECT_EQ(drag.Pos, QPoint(99, 79)) << "the last pixel, not past it";
+
+    snap::TKeyPointer click;
+    click.Space = drag.Space;
+    EXPECT_EQ(int(click.Key(Qt::Key_Space, Qt::NoModifier).Action), int(TKeyAction::Click));
+    EXPECT_EQ(int(click.Key(Qt::Key_Return, Qt::NoModifier).Action), int(TKeyAction::Click));
+}
+
 namespace {
 
 class OverlayTest : public ::testing::Test {
@@ -439,23 +483,61 @@ TEST_F(OverlayTest, RectangleReleaseOfAnyButtonCloses)
     EXPECT_EQ(form.SelectionRect, (TRect{0, 0, 0, 0}));
 }
 
-TEST_F(OverlayTest, KeyboardDoesNothing)
+TEST_F(OverlayTest, EscapeCancelsEachOverlayAndOtherKeysDoNotEndIt)
 {
-    snap::TForm2 form(fake);
-    bool stillUp = false;
-    const int result = Modal(form, [&] {
-        Key(form, Qt::Key_Escape);
-        Key(form, Qt::Key_Return);
-        Key(form, Qt::Key_F4, Qt::AltModifier);
-        Key(form, Qt::Key_Space);
-        snaptest::Pump();
-        stillUp = form.isVisible();
-        Down(form, Qt::LeftButton, QPoint(5, 5));
-        Up(form, Qt::LeftButton, QPoint(5, 5));
-    });
-    EXPECT_TRUE(stillUp);
-    EXPECT_EQ(result, snap::mrOk);
-    EXPECT_EQ(form.SelectionRect, (TRect{5, 5, 5, 5}));
+    std::unique_ptr<snap::TOverlayForm> forms[] = {std::make_unique<snap::TForm2>(fake),
+                                                   std::make_unique<snap::TForm3>(fake),
+                                                   std::make_unique<snap::TForm4>(fake)};
+    for (auto& form : forms) {
+        SCOPED_TRACE(form->objectName().toStdString());
+        bool stillUp = false;
+        const int result = Modal(*form, [&] {
+            Key(*form, Qt::Key_F4, Qt::AltModifier);
+            Key(*form, Qt::Key_A);
+            snaptest::Pump();
+            stillUp = form->isVisible();
+            Key(*form, Qt::Key_Escape);
+        });
+        EXPECT_TRUE(stillUp);
+        EXPECT_EQ(result, snap::mrCancel);
+        EXPECT_EQ(form->ScreenCopy(), fake.image) << "nothing drawn";
+    }
+}
+
+TEST_F(OverlayTest, KeysMoveThePointerAndWorkTheLeftButtonWithTheMouseRules)
+{
+    // The band: the first Space presses, the arrows drag, the second Space releases.
+    snap::TForm2 area(fake);
+    QImage banded;
+    EXPECT_EQ(Modal(area,
+                    [&] {
+                        QCursor::setPos(area.mapToGlobal(QPoint(50, 60)));
+                        Key(area, Qt::Key_Space);
+                        for (int i = 0; i < 3; ++i)
+                            Key(area, Qt::Key_Right);
+                        Key(area, Qt::Key_Down, Qt::ShiftModifier);
+                        Key(area, Qt::Key_Up);
+                        banded = area.ScreenCopy();
+                        Key(area, Qt::Key_Return);
+                    }),
+              snap::mrOk);
+    EXPECT_EQ(area.SelectionRect, (TRect{50, 60, 53, 69}));
+    EXPECT_EQ(banded, WithBand(fake.image, {50, 60, 53, 69}));
+    EXPECT_EQ(area.ScreenCopy(), fake.image) << "the band is gone before closing";
+
+    // The square: one Space is a click where the keys put the pointer.
+    snap::TForm4 icon(fake);
+    EXPECT_EQ(Modal(icon,
+                    [&] {
+                        QCursor::setPos(icon.mapToGlobal(QPoint(20, 20)));
+                        Key(icon, Qt::Key_Left, Qt::ShiftModifier);
+                        Key(icon, Qt::Key_Space);
+                    }),
+              snap::mrOk);
+    EXPECT_EQ(icon.SelectionRect, (TRect{10, 20, 42, 52}));
+
+    snap::TForm3 picker(fake);
+    EXPECT_EQ(Modal(picker, [&] { Key(picker, Qt::Key_Enter); }), snap::mrOk);
 }
 
 TEST_F(OverlayTest, WindowPickerEndsOnTheReleaseOfAnyButton)

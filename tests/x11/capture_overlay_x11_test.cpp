@@ -188,3 +188,98 @@ TEST_F(OverlayX11, RealDragMovesTheIconSquare)
     EXPECT_EQ(result, snap::mrOk);
     EXPECT_EQ(form.SelectionRect, (TRect{410, 320, 442, 352}));
 }
+
+namespace {
+
+// Keys typed with the real keyboard, as the server has them (xdotool's names).
+void Keys(const QStringList& keys)
+{
+    Xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("20")} +
+            keys);
+}
+
+QPoint Pointer()
+{
+    const QString out = x11test::Run(
+        QStringLiteral("xdotool"), {QStringLiteral("getmouselocation"), QStringLiteral("--shell")});
+    QPoint p;
+    for (const QString& line : out.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("X=")))
+            p.setX(line.mid(2).toInt());
+        else if (line.startsWith(QLatin1String("Y=")))
+            p.setY(line.mid(2).toInt());
+    }
+    return p;
+}
+
+} // namespace
+
+TEST_F(OverlayX11, EscapeFromTheKeyboardCancelsEachOverlayAndLetsGo)
+{
+    const std::function<std::unique_ptr<snap::TOverlayForm>()> makers[] = {
+        [&] { return std::make_unique<snap::TForm2>(reader); },
+        [&] { return std::make_unique<snap::TForm3>(reader); },
+        [&] { return std::make_unique<snap::TForm4>(reader); },
+    };
+    for (const auto& make : makers) {
+        auto form = make();
+        SCOPED_TRACE(form->objectName().toStdString());
+        EXPECT_EQ(Modal(*form, [] { Keys({QStringLiteral("Escape")}); }), snap::mrCancel);
+        EXPECT_TRUE(WaitUntil([] { return OtherCanGrab(false) && OtherCanGrab(true); }))
+            << "pointer or keyboard still held after Escape";
+    }
+}
+
+TEST_F(OverlayX11, KeysAloneSelectTheRectangleTheyMadeOnTheScreensPixels)
+{
+    Xdotool({QStringLiteral("mousemove"), QStringLiteral("100"), QStringLiteral("100")});
+    snap::TForm2 form(reader);
+    const QImage frozen = form.ScreenCopy();
+    const TRect made{100, 100, 152, 133};
+    const int result = Modal(form, [&] {
+        QStringList keys{QStringLiteral("space")};
+        for (int i = 0; i < 5; ++i)
+            keys << QStringLiteral("shift+Right");
+        keys << QStringLiteral("Right") << QStringLiteral("Right");
+        for (int i = 0; i < 3; ++i)
+            keys << QStringLiteral("shift+Down");
+        keys << QStringLiteral("Down") << QStringLiteral("Down") << QStringLiteral("Down")
+             << QStringLiteral("Left") << QStringLiteral("Right");
+        Keys(keys);
+        EXPECT_TRUE(WaitUntil([&] { return form.SelectionRect == made; }));
+        EXPECT_EQ(Pointer(), QPoint(152, 133)) << "the real pointer did not follow the keys";
+        EXPECT_TRUE(WaitUntil([&] { return reader.Grab(Full()) == WithBand(frozen, made); }))
+            << "the screen does not show the band the keys made";
+        Keys({QStringLiteral("Return")});
+    });
+    EXPECT_EQ(result, snap::mrOk);
+    EXPECT_EQ(form.SelectionRect, made);
+    EXPECT_FALSE(form.Dragging);
+    // What the capture reads there: the pattern's own pixels, without the band.
+    EXPECT_TRUE(WaitUntil([&] {
+        return reader.Grab(QRect(100, 100, 52, 33)) == frozen.copy(QRect(100, 100, 52, 33));
+    }));
+}
+
+TEST_F(OverlayX11, OneSpacePlacesTheIconSquareOrPicksWhereTheKeysPutThePointer)
+{
+    Xdotool({QStringLiteral("mousemove"), QStringLiteral("200"), QStringLiteral("150")});
+    snap::TForm4 icon(reader);
+    EXPECT_EQ(
+        Modal(
+            icon,
+            [] {
+                Keys({QStringLiteral("shift+Left"), QStringLiteral("Up"), QStringLiteral("space")});
+            }),
+        snap::mrOk);
+    EXPECT_EQ(icon.SelectionRect, (TRect{190, 149, 222, 181}));
+
+    snap::TForm3 picker(reader);
+    EXPECT_EQ(Modal(picker,
+                    [] {
+                        Keys({QStringLiteral("shift+Down"), QStringLiteral("Right"),
+                              QStringLiteral("KP_Enter")});
+                    }),
+              snap::mrOk);
+    EXPECT_EQ(Pointer(), QPoint(191, 159)) << "the window is found under the real pointer";
+}
