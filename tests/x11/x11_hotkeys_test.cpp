@@ -150,7 +150,10 @@ TEST(HotKeyNames, QtKeysMapToKeySyms)
     EXPECT_EQ(TX11HotKeys::KeySymFor(Qt::Key_F12), std::uint32_t(XK_F12));
     EXPECT_EQ(TX11HotKeys::KeySymFor(Qt::Key_Print), std::uint32_t(XK_Print));
     EXPECT_EQ(TX11HotKeys::KeySymFor(Qt::Key_Q), std::uint32_t(XK_q));
+    EXPECT_EQ(TX11HotKeys::KeySymFor(Qt::Key_Comma), std::uint32_t(XK_comma));
+    EXPECT_EQ(TX11HotKeys::KeySymFor(Qt::Key_BracketLeft), std::uint32_t(XK_bracketleft));
     EXPECT_EQ(TX11HotKeys::KeySymFor(Qt::Key_unknown), 0u);
+    EXPECT_EQ(TX11HotKeys::KeySymFor(Qt::Key_Menu), 0u);
     TX11HotKeys hotKeys;
     EXPECT_FALSE(hotKeys.Register(0, Qt::Key_unknown));
 }
@@ -253,4 +256,7 @@ TEST_F(HotKeyTest, OneKeyAsPlainAndAsChordAreTwoKeys)
     ASSERT_TRUE(hotKeys.Register(0, Qt::Key_F7));
     ASSERT_TRUE(hotKeys.Register(1, (Qt::ControlModifier | Qt::Key_F7).toCombined()));
     EXPECT_EQ(PressAndCollect(hotKeys, "key ctrl+F7 F7", 2), (QList<int>{1, 0}));
+    // A punctuation key in a chord.
+    ASSERT_TRUE(hotKeys.Register(2, (Qt::AltModifier | Qt::Key_Comma).toCombined()));
+    EXPECT_EQ(PressAndCollect(hotKeys, "key alt+comma", 1), QList<int>{2});
 }

@@ -90,6 +90,10 @@ std::uint32_t TX11HotKeys::KeySymFor(int qtKey)
     for (const TPair& pair : table)
         if (pair.qt == qtKey)
             return pair.sym;
+    // The other Latin-1 keys (punctuation, accented letters) are their own keysyms.
+    if ((qtKey > Qt::Key_Space && qtKey <= Qt::Key_AsciiTilde) ||
+        (qtKey >= Qt::Key_nobreakspace && qtKey <= Qt::Key_ydiaeresis))
+        return static_cast<std::uint32_t>(qtKey);
     return 0;
 }
 
