@@ -118,6 +118,11 @@ TMainForm::~TMainForm()
         disconnect(ClientArea, nullptr, this, nullptr);
     if (Screen)
         disconnect(Screen, nullptr, this, nullptr);
+    // The application outlives this window: its hooks must not call into it afterwards.
+    if (Application) {
+        Application->OnHint = nullptr;
+        Application->OnMessage = nullptr;
+    }
 }
 
 void TMainForm::HandOver(const TMainDialogs& dialogs)
