@@ -1,6 +1,7 @@
 #include "documents/Childwin.h"
 #include "toolkit/help/HelpContext.h"
 
+#include "formats/graphics/Bitmap.h"
 #include "toolkit/core/PathParts.h"
 #include "toolkit/forms/Dialogs.h"
 #include "toolkit/forms/Fonts.h"
@@ -8,7 +9,12 @@
 #include "toolkit/forms/Image.h"
 
 #include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
@@ -54,6 +60,8 @@ TMDIChild::TMDIChild(IChildHost& host, QWidget* parent) : QWidget(parent), host_
     Image1 = new TImage(this);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setAccessibleName(QStringLiteral("Picture"));
+    Image1->setMouseTracking(true);
+    Image1->installEventFilter(this);
 
     Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -98,9 +106,7 @@ TMDIChild::TMDIChild(IChildHost& host, QWidget* parent) : QWidget(parent), host_
     for (QScrollBar* bar : {HorzScrollBar, VertScrollBar}) {
         bar->setTracking(true);
         bar->hide();
-        connect(bar, &QScrollBar::valueChanged, this, [this] {
-            Image1->SetOffset(QPoint(-HorzScrollBar->value(), -VertScrollBar->value()));
-        });
+        connect(bar, &QScrollBar::valueChanged, this, [this] { ScrollChanged(); });
     }
 
     // The form designer's default size, scaled from 120 dpi.
@@ -140,7 +146,8 @@ QSize TMDIChild::PictureExtent() const
     // counts whole).
     const qreal ratio = devicePixelRatioF() > 0 ? devicePixelRatioF() : 1.0;
     const TPicture& p = Image1->Picture();
-    return QSize(int(std::ceil(p.Width() / ratio)), int(std::ceil(p.Height() / ratio)));
+    const double unit = zoom_.Factor() / ratio;
+    return QSize(int(std::ceil(p.Width() * unit)), int(std::ceil(p.Height() * unit)));
 }
 
 void TMDIChild::RangeToPicture()
@@ -216,6 +223,7 @@ void TMDIChild::Button1Click()
         Button1->setText(QString::fromLatin1(step.caption));
         HRuler1->SetHint(QString::fromLatin1(step.hint));
         VRuler1->SetHint(QString::fromLatin1(step.hint));
+        ShowPointer();
         return;
     }
 }
@@ -327,8 +335,6 @@ void TMDIChild::Relayout()
     HRuler1->setGeometry(2, 0, HRuler1->width() > 0 ? HRuler1->width() : cw, design_);
     // The scale's zero on the picture's first column: the panels are scaled to the display, so
     // a fixed design offset would misread the picture.
-    if (rulers)
-        HRuler1->SetStart(HRuler1->x() - left);
     Panel2->setGeometry(0, top, left, std::max(0, ch - top));
     VRuler1->setGeometry(0, 0, design_, VRuler1->height() > 0 ? VRuler1->height() : ch);
     Button1->raise();
@@ -344,8 +350,189 @@ void TMDIChild::Relayout()
     VertScrollBar->setRange(0, std::max(0, vRange_ - ch));
     VertScrollBar->setPageStep(std::max(1, ch));
     VertScrollBar->setSingleStep(16);
-    Image1->SetOffset(QPoint(-HorzScrollBar->value(), -VertScrollBar->value()));
+    ScrollChanged();
     FormResize();
+}
+
+void TMDIChild::ScrollChanged()
+{
+    Image1->SetOffset(QPoint(-HorzScrollBar->value(), -VertScrollBar->value()));
+    // The rulers' zero on the picture's first column and row, wherever it is scrolled to: the
+    // panels are scaled to the display, so a fixed design offset would misread the picture.
+    if (Panel1->isVisibleTo(this)) {
+        HRuler1->SetStart(HRuler1->x() - Panel2->width() + HorzScrollBar->value());
+        VRuler1->SetStart(VertScrollBar->value());
+    }
+    ShowPointer();
+}
+
+TViewMapping TMDIChild::Mapping() const
+{
+    TViewMapping m;
+    // In the top-level window's pixels, whose corner is on a device pixel.
+    const QWidget* top = Image1->window();
+    m.origin = QPointF(Image1->mapTo(top, QPoint()) + Image1->Offset());
+    m.ratio = devicePixelRatioF() > 0 ? devicePixelRatioF() : 1.0;
+    m.zoom = zoom_.Factor();
+    m.picture = QSize(Image1->Picture().Width(), Image1->Picture().Height());
+    return m;
+}
+
+bool TMDIChild::ZoomIn()
+{
+    TZoom next = zoom_;
+    if (!next.In())
+        return false;
+    ZoomTo(next.Exponent());
+    return true;
+}
+
+bool TMDIChild::ZoomOut()
+{
+    TZoom next = zoom_;
+    if (!next.Out())
+        return false;
+    ZoomTo(next.Exponent());
+    return true;
+}
+
+void TMDIChild::ActualSize()
+{
+    ZoomTo(0);
+}
+
+void TMDIChild::ZoomTo(int exponent)
+{
+    const double before = zoom_.Factor();
+    TZoom next;
+    while (next.Exponent() < exponent && next.In()) {
+    }
+    while (next.Exponent() > exponent && next.Out()) {
+    }
+    if (next.Exponent() == zoom_.Exponent())
+        return;
+    // The point under the pointer stays, or else the view's centre.
+    const QPoint anchor =
+        pointer_ ? pointer_->toPoint() : QPoint(Image1->width() / 2, Image1->height() / 2);
+    const int h = HorzScrollBar->value();
+    const int v = VertScrollBar->value();
+    zoom_ = next;
+    const double after = zoom_.Factor();
+    Image1->SetZoom(after);
+    HRuler1->SetZoom(after);
+    VRuler1->SetZoom(after);
+    RangeToPicture();
+    HorzScrollBar->setValue(ScrollForZoom(h, anchor.x(), before, after));
+    VertScrollBar->setValue(ScrollForZoom(v, anchor.y(), before, after));
+    ScrollChanged();
+}
+
+QRgb TMDIChild::PictureColour(const QPoint& pixel) const
+{
+    const TPicture& p = Image1->Picture();
+    const QColor ground = Image1->palette().color(QPalette::Window);
+    if (const auto* bitmap = dynamic_cast<const TBitmap*>(p.Graphic())) {
+        const QImage& image = bitmap->Image();
+        if (!image.hasAlphaChannel())
+            return image.pixel(pixel);
+    }
+    // As it is seen: drawn over the window's ground, one pixel of it.
+    QImage one(1, 1, QImage::Format_RGB32);
+    one.fill(ground);
+    QPainter painter(&one);
+    painter.translate(-pixel.x(), -pixel.y());
+    p.Draw(painter, QRect(0, 0, p.Width(), p.Height()));
+    painter.end();
+    return one.pixel(0, 0);
+}
+
+void TMDIChild::ShowPointer()
+{
+    const TViewMapping mapping = Mapping();
+    const QPointF at =
+        pointer_ ? QPointF(Image1->mapTo(Image1->window(), QPoint())) + *pointer_ : QPointF();
+    const std::optional<QPoint> pixel = pointer_ ? mapping.PixelAt(at) : std::nullopt;
+    // Dragged past the picture's edge, the band stops at it.
+    if (measuring_ && pointer_)
+        band_.MoveTo(mapping.PixelNear(at));
+    const TRulerUnits units = HRuler1->Units();
+    const int ppi = HRuler1->PixelsPerInch();
+    if (band_.Active())
+        Image1->SetBand(band_.Pixels(), MeasureText(band_.Pixels().size(), units, ppi));
+    else
+        Image1->SetBand(QRect(), QString());
+    HRuler1->SetMark(pixel ? std::optional<int>(pixel->x()) : std::nullopt);
+    VRuler1->SetMark(pixel ? std::optional<int>(pixel->y()) : std::nullopt);
+    QString text;
+    if (measuring_)
+        text = Image1->BandText();
+    else if (pixel)
+        text = ReadoutText(*pixel, PictureColour(*pixel), units, ppi);
+    // Only the window that put a readout there takes it away.
+    if (text.isEmpty() && !readoutShown_)
+        return;
+    readoutShown_ = !text.isEmpty();
+    host_.SetReadoutPanel(text);
+}
+
+bool TMDIChild::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != Image1)
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseMove:
+        pointer_ = static_cast<QMouseEvent*>(event)->position();
+        ShowPointer();
+        break;
+    case QEvent::Leave:
+        if (!measuring_) {
+            pointer_.reset();
+            ShowPointer();
+        }
+        break;
+    case QEvent::MouseButtonPress: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        pointer_ = e->position();
+        const std::optional<QPoint> pixel =
+            Mapping().PixelAt(QPointF(Image1->mapTo(Image1->window(), QPoint())) + *pointer_);
+        if (e->button() == Qt::LeftButton && (e->modifiers() & Qt::ShiftModifier) && pixel) {
+            // Measuring only: the picture is not touched.
+            band_.Start(*pixel, QSize(Image1->Picture().Width(), Image1->Picture().Height()));
+            measuring_ = true;
+        } else if (e->button() == Qt::LeftButton) {
+            band_.Clear();
+        }
+        ShowPointer();
+        break;
+    }
+    case QEvent::MouseButtonRelease:
+        if (measuring_ && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            pointer_ = static_cast<QMouseEvent*>(event)->position();
+            ShowPointer();
+            measuring_ = false;
+            if (!Image1->rect().contains(pointer_->toPoint()))
+                pointer_.reset();
+            ShowPointer();
+        }
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TMDIChild::contextMenuEvent(QContextMenuEvent* event)
+{
+    const QList<QAction*> actions = host_.ViewActions();
+    if (actions.isEmpty())
+        return QWidget::contextMenuEvent(event);
+    // The commands act on the active window: this one, as a click would make it.
+    if (QMdiSubWindow* sub = SubWindow(); sub && sub->mdiArea())
+        sub->mdiArea()->setActiveSubWindow(sub);
+    QMenu menu(this);
+    menu.addActions(actions);
+    menu.exec(event->globalPos());
+    event->accept();
 }
 
 } // namespace snap

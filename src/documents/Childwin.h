@@ -3,11 +3,13 @@
 // The image window: one picture at its natural size, rulers along its top and left edges, a
 // units button where they meet, and the close question.
 
+#include "documents/ImageView.h"
 #include "toolkit/rulers/RulerU.h"
 
 #include <QPointer>
 #include <QWidget>
 
+class QAction;
 class QMdiSubWindow;
 class QScrollBar;
 class QToolButton;
@@ -27,6 +29,10 @@ public:
     virtual void SetCurrentImageName(const QString& name) = 0;
     // Applies the Save rule to this window; raises on failure.
     virtual void SaveChild(TMDIChild* child) = 0;
+    // The readout of what the pointer is over in the picture; empty clears it.
+    virtual void SetReadoutPanel(const QString& text) = 0;
+    // The zoom commands, for the window's context menu.
+    virtual QList<QAction*> ViewActions() const = 0;
 };
 
 class TMDIChild : public QWidget {
@@ -72,6 +78,18 @@ public:
     // are the panels' real sizes.
     void SetRulersVisible(bool on);
 
+    // The zoom, in powers of two from 1/8 to 32 device pixels per picture pixel. A step keeps
+    // the picture point under the pointer (or the view's centre) where it is; false at the end
+    // of the steps.
+    double ZoomFactor() const { return zoom_.Factor(); }
+    bool ZoomIn();
+    bool ZoomOut();
+    void ActualSize();
+    // Where the picture stands on the window's device pixels at the moment.
+    TViewMapping Mapping() const;
+    // The pixels a Shift+drag measured (both corners included); empty when none.
+    QRect MeasuredPixels() const { return band_.Pixels(); }
+
     void FormShow();
     void FormActivate();
     void FormResize();
@@ -84,6 +102,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool FormCloseQuery();
@@ -91,7 +111,17 @@ private:
     QSize PictureExtent() const;
     void Relayout();
     void ApplyRulerVisibility();
+    void ScrollChanged();
+    void ZoomTo(int exponent);
+    // The rulers' marks and the readout for the pointer as it stands.
+    void ShowPointer();
+    QRgb PictureColour(const QPoint& pixel) const;
     IChildHost& host_;
+    TZoom zoom_;
+    TMeasureBand band_;
+    bool measuring_ = false; // a Shift+drag is on
+    bool readoutShown_ = false;
+    std::optional<QPointF> pointer_; // over the picture control, in its own pixels
     int design_ = 30;
     QSize defaultSize_;
     int hRange_ = 0;

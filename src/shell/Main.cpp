@@ -66,6 +66,9 @@ constexpr TMainItem kDocumentItems[] = {
     I::WindowMinimizeItem,
     I::WindowNextItem,
     I::WindowPreviousItem,
+    I::ZoomIn1,
+    I::ZoomOut1,
+    I::ActualSize1,
 };
 using B = TMainButton;
 constexpr TMainButton kDocumentButtons[] = {

@@ -14,6 +14,7 @@
 #include <memory>
 
 class QAction;
+class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
@@ -130,6 +131,8 @@ private:
     void SetImageNamePanel(const QString& text) override;
     void SetCurrentImageName(const QString& name) override;
     void SaveChild(TMDIChild* child) override;
+    void SetReadoutPanel(const QString& text) override; // MainView.cpp
+    QList<QAction*> ViewActions() const override;
 
     QString SettingsFile() const;
     void CaptureDelay(std::int32_t milliseconds);
@@ -209,6 +212,14 @@ private:
     std::unique_ptr<TCaptureHost> captureHost_;
     std::unique_ptr<ISelectionOverlays> overlays_;
     std::unique_ptr<TCaptureController> capture_;
+
+    // Zoom, in the Image menu and the image windows' context menu (MainView.cpp).
+    void ZoomIn1Click();
+    void ZoomOut1Click();
+    void ActualSize1Click();
+    // The second Zoom In key and the readout panel after the status bar's own.
+    void CreateViewParts();
+    QLabel* ReadoutPanel = nullptr;
 
     // Window menu (MainWindows.cpp).
     void WindowCascadeItemClick();

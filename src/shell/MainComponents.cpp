@@ -113,6 +113,7 @@ void TMainForm::CreateComponents()
     ExportDialog1->Options = ofOverwritePrompt | ofHideReadOnly;
 
     CreateMenus();
+    CreateViewParts();
     CreateToolBars();
     CreateSystemMenus();
     WireCommands();
@@ -199,7 +200,14 @@ void TMainForm::CreateMenus()
            "Capture a selected area of the screen", -1, nullptr},
           {TMainItem::CaptureWindoworControl1, "CaptureWindoworControl1",
            "Capture &Window or Control", "F9", "Capture a selected window or control", -1, nullptr},
-          {TMainItem::CaptureIcon1, "CaptureIcon1", "Capture &Icon", "F10", nullptr, -1, nullptr}}},
+          {TMainItem::CaptureIcon1, "CaptureIcon1", "Capture &Icon", "F10", nullptr, -1, nullptr},
+          {std::nullopt, "N7", "-", nullptr, nullptr, -1, nullptr},
+          {TMainItem::ZoomIn1, "ZoomIn1", "Zoom I&n", "Ctrl++", "Zoom in|Show the picture larger",
+           -1, &F::ZoomIn1Click},
+          {TMainItem::ZoomOut1, "ZoomOut1", "Zoom &Out", "Ctrl+-",
+           "Zoom out|Show the picture smaller", -1, &F::ZoomOut1Click},
+          {TMainItem::ActualSize1, "ActualSize1", "Act&ual Size", "Ctrl+0",
+           "Actual size|Show the picture one pixel to a screen pixel", -1, &F::ActualSize1Click}}},
         {TMainMenu::Window1,
          std::nullopt,
          "Window1",

@@ -45,6 +45,9 @@ enum class TMainItem {
     Contents1,
     Components1,
     HelpAboutItem,
+    ZoomIn1, // Image menu, after the captures
+    ZoomOut1,
+    ActualSize1,
     Count
 };
 

@@ -2,6 +2,7 @@
 
 #include "formats/graphics/Graphics.h"
 
+#include <QImage>
 #include <QPoint>
 #include <QWidget>
 
@@ -22,6 +23,17 @@ public:
     void SetStretch(bool stretch);
     // The top-left of the picture within the control (negative while scrolled).
     void SetOffset(const QPoint& offset);
+    QPoint Offset() const { return offset_; }
+    // Device pixels per picture pixel: above 1 each pixel is drawn as a square of whole device
+    // pixels (never blended), below 1 the picture is drawn smoothly reduced.
+    double Zoom() const { return zoom_; }
+    void SetZoom(double zoom);
+
+    // A band over picture pixels (both corners included) with a text beside it, drawn over the
+    // picture and never into it; an empty rectangle removes it.
+    void SetBand(const QRect& pixels, const QString& text);
+    QRect Band() const { return band_; }
+    QString BandText() const { return bandText_; }
 
     // The control's size as laid out: with AutoSize it is as large as its picture, whatever
     // part of it the window shows.
@@ -36,8 +48,19 @@ protected:
 
 private:
     TPicture picture_;
+    // The widget's own pixels a band and its text take, to repaint.
+    QRect BandArea() const;
+    // The picture where its corner lands in device pixels, at the zoom.
+    void DrawZoomed(QPainter& painter, const QPoint& at, const QRect& exposedDevice);
+    void DrawBand(QPainter& painter, const QPoint& at, double ratio);
+
     bool stretch_ = false;
     QPoint offset_;
+    double zoom_ = 1.0;
+    QRect band_;
+    QString bandText_;
+    QImage reduced_; // the picture made smaller once for a zoom below 1
+    double reducedZoom_ = 0;
     QString hint_;
 };
 

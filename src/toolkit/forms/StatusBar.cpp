@@ -41,6 +41,20 @@ void TStatusBar::SetPanels(const QList<int>& widths, const QStringList& descript
     }
 }
 
+QLabel* TStatusBar::AddPermanentPanel(const QString& name, int width, const QString& description)
+{
+    auto* label = new TStatusPanel(width, this);
+    label->setObjectName(name);
+    label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    label->setTextFormat(Qt::PlainText);
+    label->setAccessibleDescription(description);
+    // It takes the room the others leave and gives way first.
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    label->setMinimumWidth(0);
+    addPermanentWidget(label, 1);
+    return label;
+}
+
 QString TStatusBar::PanelText(int index) const
 {
     const QLabel* label = panels_.value(index);
@@ -49,7 +63,11 @@ QString TStatusBar::PanelText(int index) const
 
 void TStatusBar::SetPanelText(int index, const QString& text)
 {
-    QLabel* label = panels_.value(index);
+    SetText(panels_.value(index), text);
+}
+
+void TStatusBar::SetText(QLabel* label, const QString& text)
+{
     if (!label || label->text() == text)
         return;
     label->setText(text);

@@ -18,6 +18,9 @@ public:
     QString PanelText(int index) const;
     void SetPanelText(int index, const QString& text);
     QLabel* Panel(int index) const { return panels_.value(index); }
+    // A panel after the others, kept at the bar's right end and counted apart from them.
+    QLabel* AddPermanentPanel(const QString& name, int width, const QString& description);
+    static void SetText(QLabel* panel, const QString& text);
 
 private:
     QList<QLabel*> panels_;

@@ -106,7 +106,7 @@ std::vector<TRulerTick> RulerTicks(TRulerUnits units, int pixelsPerInch, int sta
         return ticks;
     const TScale sc = ScaleOf(units, pixelsPerInch);
     const double perDivision = sc.pixelsPerNumber / sc.divisions * scale;
-    const int minSpacing = MinTickSpacing(scale);
+    const int minSpacing = layout.tickWidth > 0 ? 3 * layout.tickWidth : MinTickSpacing(scale);
 
     std::int64_t step = 0;
     for (int s : sc.steps) {
@@ -127,7 +127,7 @@ std::vector<TRulerTick> RulerTicks(TRulerUnits units, int pixelsPerInch, int sta
         return ticks;
 
     // Divisions k lie at k * perDivision - start * scale; take a division's margin either side.
-    const double origin = double(start) * scale;
+    const double origin = double(start) * scale - layout.shift;
     std::int64_t first = std::int64_t(std::floor((from + origin) / perDivision)) - 1;
     const std::int64_t last = std::int64_t(std::ceil((to + origin) / perDivision)) + 1;
     first = FloorDiv(first, step) * step;
@@ -179,6 +179,44 @@ void TCustomRuler::SetDevicePixels(bool on)
     update();
 }
 
+void TCustomRuler::SetZoom(double zoom)
+{
+    if (!(zoom > 0) || !std::isfinite(zoom))
+        zoom = 1.0;
+    if (zoom_ == zoom)
+        return;
+    zoom_ = zoom;
+    update();
+}
+
+QColor TCustomRuler::MarkColor() const
+{
+    return QColor(224, 0, 0);
+}
+
+QRect TCustomRuler::MarkArea(int pixel) const
+{
+    // Generous by two logical pixels either side: the strip's origin may lie between device
+    // pixels.
+    const double scale = devicePixelRatioF() > 0 ? devicePixelRatioF() : 1.0;
+    const double unit = devicePixels_ ? zoom_ / scale : 1.0;
+    const int at = int(std::floor(pixel * unit - start_));
+    const int span = int(std::ceil(unit)) + 4;
+    return orientation_ == Qt::Horizontal ? QRect(at - 2, 0, span, height())
+                                          : QRect(0, at - 2, width(), span);
+}
+
+void TCustomRuler::SetMark(std::optional<int> pixel)
+{
+    if (mark_ == pixel)
+        return;
+    if (mark_)
+        update(MarkArea(*mark_));
+    mark_ = pixel;
+    if (mark_)
+        update(MarkArea(*mark_));
+}
+
 void TCustomRuler::SetPixelsPerInch(int pixelsPerInch)
 {
     pixelsPerInch = std::max(1, pixelsPerInch);
@@ -212,7 +250,7 @@ TRulerLayout TCustomRuler::Layout(double scale) const
     // whichever part of the strip is painted.
     const TScale sc = ScaleOf(units_, pixelsPerInch_);
     // Pixels of the scale: device pixels, or the strip's own.
-    const double unit = devicePixels_ ? 1.0 : scale;
+    const double unit = devicePixels_ ? zoom_ : scale;
     const double end = (double(Length()) + start_) * scale / unit;
     const std::int64_t widest =
         end > 0 ? std::int64_t(end / sc.pixelsPerNumber) * sc.valuePerNumber : 0;
@@ -227,13 +265,19 @@ TRulerLayout TCustomRuler::Layout(double scale) const
     layout.labelSpan = int(std::ceil((kLabelOffset + text) * scale));
     layout.labelGap = int(std::ceil(kLabelGap * scale));
     layout.length = int(std::floor(Length() * scale));
+    // Graduations counting device pixels stay one pixel wide, so each marks a single one.
+    if (devicePixels_)
+        layout.tickWidth = 1;
     return layout;
 }
 
 std::vector<TRulerTick> TCustomRuler::Ticks(int from, int to, double scale) const
 {
-    const int start = devicePixels_ ? int(std::lround(start_ * scale)) : start_;
-    return RulerTicks(units_, pixelsPerInch_, start, from, to, Layout(scale));
+    TRulerLayout layout = Layout(scale);
+    if (!devicePixels_)
+        return RulerTicks(units_, pixelsPerInch_, start_, from, to, layout);
+    layout.shift = -int(std::lround(start_ * scale));
+    return RulerTicks(units_, pixelsPerInch_, 0, from, to, layout);
 }
 
 QSize TCustomRuler::sizeHint() const
@@ -258,11 +302,13 @@ void TCustomRuler::paintEvent(QPaintEvent* event)
     // Graduations and the edge line in device pixels, so each lands on whole pixels.
     painter.save();
     int start = start_;
+    TRulerLayout placed = layout;
     if (devicePixels_) {
         // The zero on the very device pixel the picture beside the strip starts on.
         const QPoint zero =
             PaintOnDevicePixels(painter, horizontal ? QPointF(-start_, 0) : QPointF(0, -start_));
-        start = -(horizontal ? zero.x() : zero.y());
+        start = 0;
+        placed.shift = horizontal ? zero.x() : zero.y();
         // The strip's own origin may have moved by a part of a pixel.
         --from;
         ++to;
@@ -270,7 +316,7 @@ void TCustomRuler::paintEvent(QPaintEvent* event)
         painter.scale(1.0 / scale, 1.0 / scale);
     }
     const std::vector<TRulerTick> ticks =
-        RulerTicks(units_, pixelsPerInch_, start, from - layout.labelSpan, to, layout);
+        RulerTicks(units_, pixelsPerInch_, start, from - layout.labelSpan, to, placed);
 
     const QFontMetrics fm = fontMetrics();
     const int thickness = Thickness();
@@ -285,7 +331,7 @@ void TCustomRuler::paintEvent(QPaintEvent* event)
 
     // Graduations counting device pixels stay one pixel wide, so each marks a single one; the
     // edge line keeps the weight of the screen's scale.
-    const int width = TickWidth(layout.scale);
+    const int width = layout.tickWidth > 0 ? layout.tickWidth : TickWidth(layout.scale);
     const int edge = TickWidth(scale);
     const int across = int(std::lround(thickness * scale));
     if (horizontal)
@@ -300,6 +346,8 @@ void TCustomRuler::paintEvent(QPaintEvent* event)
         else
             painter.fillRect(QRect(across - len, tick.pos, len, width), ink);
     }
+    // The mark goes over everything, numbers included, on the graduation of its pixel.
+    const QTransform onDevice = painter.worldTransform();
     painter.restore();
 
     painter.setPen(ink);
@@ -319,6 +367,15 @@ void TCustomRuler::paintEvent(QPaintEvent* event)
             painter.drawText(QPointF(0, 0), tick.label);
             painter.restore();
         }
+    }
+    if (mark_) {
+        const int at =
+            int(std::lround(*mark_ * placed.scale - double(start) * placed.scale)) + placed.shift;
+        painter.setWorldTransform(onDevice);
+        if (horizontal)
+            painter.fillRect(QRect(at, 0, width, across), MarkColor());
+        else
+            painter.fillRect(QRect(0, at, across, width), MarkColor());
     }
 }
 

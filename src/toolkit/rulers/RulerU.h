@@ -3,9 +3,11 @@
 // Rulers: strips with a graduated, numbered scale in pixels, inches, decimal inches or
 // centimetres, for the top and left edges of a picture.
 
+#include <QColor>
 #include <QString>
 #include <QWidget>
 #include <climits>
+#include <optional>
 #include <vector>
 
 namespace snap {
@@ -26,6 +28,8 @@ struct TRulerLayout {
     int labelSpan = 0;  // room a number takes after its graduation
     int labelGap = 0;   // clear room wanted between one number and the next graduation's
     int length = INT_MAX;
+    int shift = 0;     // added to every position after scaling
+    int tickWidth = 0; // width of a graduation; 0: as the scale gives it
 };
 
 // The graduations whose positions fall in [from, to). A graduation d pixels from the scale's
@@ -52,6 +56,15 @@ public:
     // -Start falls. Off (the default), it counts the strip's own pixels.
     bool DevicePixels() const { return devicePixels_; }
     void SetDevicePixels(bool on);
+    // Measuring in device pixels, how many of them one pixel of the scale takes (a picture
+    // shown zoomed); values that are not positive are taken as 1.
+    double Zoom() const { return zoom_; }
+    void SetZoom(double zoom);
+    // A thin mark across the strip on the graduation of a pixel of the scale (where the pointer
+    // is); none clears it.
+    std::optional<int> Mark() const { return mark_; }
+    void SetMark(std::optional<int> pixel);
+    QColor MarkColor() const;
     // "short|long": the tooltip shows the short part, the status tip the long one; a hint
     // without "|" is both.
     QString Hint() const { return hint_; }
@@ -72,12 +85,16 @@ private:
     int Length() const;
     int Thickness() const;
     TRulerLayout Layout(double scale) const;
+    // The strip's own pixels the mark of a scale pixel takes, to repaint.
+    QRect MarkArea(int pixel) const;
 
     Qt::Orientation orientation_;
     TRulerUnits units_ = TRulerUnits::ruPixels;
     int start_ = 0;
     int pixelsPerInch_ = 96;
     bool devicePixels_ = false;
+    double zoom_ = 1.0;
+    std::optional<int> mark_;
     QString hint_;
 };
 
