@@ -24,6 +24,9 @@ ctest --test-dir "$build" -L offscreen --output-on-failure -j "$(nproc)" || stat
 echo "== install and uninstall"
 ctest --test-dir "$build" -L '^install$' --output-on-failure || status=1
 
+echo "== Debian package: lintian, apt install, a run as an ordinary user, apt purge"
+bash "$here/scripts/run-package-test.sh" "$build" || status=1
+
 echo "== X11 tests"
 bash "$here/scripts/run-x11-tests.sh" "$build" || status=1
 
