@@ -36,11 +36,13 @@ class TScreenOverlays : public ISelectionOverlays {
 public:
     explicit TScreenOverlays(std::shared_ptr<IScreenReader> screen) : screen_(std::move(screen)) {}
     void Cover(const TCaptureSpace& space) override { space_ = space; }
+    void UseLoupe(bool on) override { loupe_ = on; }
     std::optional<TRect> SelectArea() override { return Select<TForm2>(); }
     std::optional<TRect> SelectIcon() override { return Select<TForm4>(); }
     bool PickWindow() override
     {
         TForm3 overlay(*screen_, space_);
+        overlay.UseLoupe(loupe_);
         return overlay.ShowModal() == mrOk;
     }
 
@@ -48,12 +50,14 @@ private:
     template <class TOverlay> std::optional<TRect> Select()
     {
         TOverlay overlay(*screen_, space_);
+        overlay.UseLoupe(loupe_);
         if (overlay.ShowModal() != mrOk)
             return std::nullopt;
         return overlay.SelectionRect;
     }
     std::shared_ptr<IScreenReader> screen_;
     TCaptureSpace space_;
+    bool loupe_ = false;
 };
 
 // Refuses a capture started while another one is still running (a hot key during a wait):
@@ -123,6 +127,7 @@ void TCaptureController::Run(TCaptureKind kind)
         throw Exception(capabilities_.Refusal(kind));
     space_ = ChooseSpace();
     overlays_.Cover(space_);
+    overlays_.UseLoupe(state_.ShowLoupe());
     switch (kind) {
     case TCaptureKind::Desktop:
         Desktop();

@@ -83,6 +83,8 @@ public:
     virtual ~ISelectionOverlays() = default;
     // The monitors the overlays that follow cover (the primary until told otherwise).
     virtual void Cover(const TCaptureSpace& /*space*/) {}
+    // Whether the overlays that follow show the magnifier.
+    virtual void UseLoupe(bool /*on*/) {}
     // The rectangle dragged on the area overlay; none when it was cancelled.
     virtual std::optional<TRect> SelectArea() = 0;
     // The square placed on the icon overlay; none when it was cancelled.
@@ -107,6 +109,8 @@ public:
     virtual void SetCurrentImageName(const QString& name) = 0;
     // The monitors a capture covers, asked as it starts.
     virtual TCaptureOn CaptureOn() { return TCaptureOn::PrimaryMonitor; }
+    // Whether the overlays show the magnifier, asked as a capture starts.
+    virtual bool ShowLoupe() { return true; }
 };
 
 class TCaptureController {

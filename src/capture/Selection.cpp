@@ -1,5 +1,6 @@
 #include "capture/Selection.h"
 
+#include "capture/Loupe.h"
 #include "platform/services/PlatformServices.h"
 #include "resources/Cursors.h"
 #include "toolkit/forms/Dialogs.h"
@@ -324,6 +325,14 @@ void TOverlayForm::DrawFocusRects(const TFocusDraws& screenDraws)
     for (const TRect& r : screenDraws)
         draws.push_back({r.Left - origin_.x(), r.Top - origin_.y(), r.Right - origin_.x(),
                          r.Bottom - origin_.y()});
+    // Each draw inverts: a band drawn twice is gone.
+    for (const TRect& r : draws) {
+        auto at = std::find(shownBands_.begin(), shownBands_.end(), r);
+        if (at != shownBands_.end())
+            shownBands_.erase(at);
+        else
+            shownBands_.push_back(r);
+    }
     if (frozen_) {
         const QRect bounds(QPoint(0, 0), screenSize_);
         for (const TRect& r : draws)
@@ -411,6 +420,56 @@ void TOverlayForm::showEvent(QShowEvent* event)
     Grab();
     raise();
     activateWindow();
+    if (loupeOn_) {
+        // Moves without a button count too: the loupe follows the pointer from the start.
+        setMouseTracking(true);
+        const QPointF local = mapFromGlobal(QPointF(QCursor::pos(screen())));
+        MoveLoupe(space_.ClampToPixel(QPoint(qRound(local.x() * Dpr()), qRound(local.y() * Dpr())) +
+                                      origin_));
+    }
+}
+
+QImage TOverlayForm::FrozenPatch(const QRect& r) const
+{
+    QImage patch(r.size(), QImage::Format_ARGB32);
+    patch.fill(0u);
+    const QRect copyRect = r.translated(-origin_);
+    const QRect inCopy = copyRect.intersected(QRect(QPoint(0, 0), screenSize_));
+    if (inCopy.isEmpty())
+        return patch;
+    QImage part = frozen_ ? frozen_->ReadArea(inCopy) : screenCopy_.copy(inCopy);
+    part.setDevicePixelRatio(1);
+    part.convertTo(QImage::Format_RGB32);
+    UninvertFocusRects(part, inCopy.topLeft(), shownBands_);
+    // The window system's inversion may flip the unused top byte too: every pixel is opaque.
+    for (int y = 0; y < part.height(); ++y) {
+        auto* line = reinterpret_cast<quint32*>(part.scanLine(y));
+        for (int x = 0; x < part.width(); ++x)
+            line[x] |= 0xff000000u;
+    }
+    QPainter painter(&patch);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(inCopy.topLeft() - copyRect.topLeft(), part);
+    return patch;
+}
+
+void TOverlayForm::MoveLoupe(const QPoint& p)
+{
+    if (!loupeOn_ || !isVisible())
+        return;
+    if (!loupe_)
+        loupe_ = new TLoupe(this);
+    const int half = kLoupeCells / 2;
+    const QImage patch =
+        FrozenPatch(QRect(p - QPoint(half, half), QSize(kLoupeCells, kLoupeCells)));
+    const QRgb under = patch.pixel(half, half);
+    const QStringList lines = LoupeLines(p, LoupeBand(), under);
+    const qreal dpr = Dpr();
+    const QImage picture = RenderLoupe(patch, lines, dpr);
+    const int step = std::max(1, int(std::lround(dpr)));
+    const QRect place =
+        PlaceLoupe(p, picture.size(), LoupeMonitor(space_, p, space_.Bounds()), loupeGap_, step);
+    loupe_->Show(picture, place, origin_, dpr, lines.join(QLatin1Char('\n')));
 }
 
 void TOverlayForm::hideEvent(QHideEvent* event)
@@ -436,9 +495,11 @@ void TOverlayForm::keyPressEvent(QKeyEvent* event)
     case TKeyAction::Move:
         WarpPointer(step.Pos);
         PointerMove(step.Pos);
+        MoveLoupe(step.Pos);
         break;
     case TKeyAction::Press:
         PointerPress(Qt::LeftButton, step.Pos);
+        MoveLoupe(step.Pos);
         break;
     case TKeyAction::Release:
         PointerRelease(Qt::LeftButton, step.Pos);
@@ -480,12 +541,16 @@ void TOverlayForm::WarpPointer(const QPoint& p)
 
 void TOverlayForm::mousePressEvent(QMouseEvent* event)
 {
-    PointerPress(event->button(), MousePos(event));
+    const QPoint p = MousePos(event);
+    PointerPress(event->button(), p);
+    MoveLoupe(p);
 }
 
 void TOverlayForm::mouseMoveEvent(QMouseEvent* event)
 {
-    PointerMove(MousePos(event));
+    const QPoint p = MousePos(event);
+    PointerMove(p);
+    MoveLoupe(p);
 }
 
 void TOverlayForm::mouseReleaseEvent(QMouseEvent* event)

@@ -12,12 +12,14 @@
 #include <QTimer>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace snap {
 
 class IScreenReader;
 class IFrozenScreen;
+class TLoupe;
 
 // Screen rectangle in device pixels from the primary screen's top-left corner; Right and Bottom
 // are exclusive. Kept as the user made it: a drag up or to the left leaves Right < Left or
@@ -116,6 +118,11 @@ public:
     // Space().Bounds().
     QImage ScreenCopy() const;
     const TCaptureSpace& Space() const { return space_; }
+    // Shows the magnifier over the overlay from when it is shown; set before ShowModal.
+    void UseLoupe(bool on) { loupeOn_ = on; }
+    // The frozen screen's pixels of r (screen device pixels) without the band, ARGB32;
+    // transparent where r reaches off the copy.
+    QImage FrozenPatch(const QRect& r) const;
 
 protected:
     // Over space's monitors; without limits, over the whole primary screen. accessibleName is
@@ -134,6 +141,12 @@ protected:
     // Pointer position in device pixels of the screen (from the primary's top-left).
     QPoint DevicePos(const QMouseEvent* event);
     qreal Dpr() const { return dpr_; }
+    // The band the loupe gives the size of, while one is being dragged.
+    virtual std::optional<TRect> LoupeBand() const { return std::nullopt; }
+    // How far from the pointer the loupe stays (clear of the pointer's own shape).
+    void SetLoupeGap(int gap) { loupeGap_ = gap; }
+    // Puts the loupe (when on) at the pointer p, device pixels of the screen.
+    void MoveLoupe(const QPoint& p);
     // A press, a move and a release of a button at p, device pixels of the screen: what the
     // mouse and the keyboard do on the overlay.
     virtual void PointerPress(Qt::MouseButton /*button*/, const QPoint& /*p*/) {}
@@ -183,6 +196,11 @@ private:
     bool haveWindowPos_ = false;
     TKeyPointer keys_;
     bool keysKnowPointer_ = false;
+    bool loupeOn_ = false;
+    int loupeGap_ = 24;
+    TLoupe* loupe_ = nullptr;
+    // The bands inverted into the copy now, for the loupe to see past them.
+    std::vector<TRect> shownBands_;
 };
 
 } // namespace snap

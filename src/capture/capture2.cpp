@@ -18,6 +18,13 @@ TForm2::TForm2(IScreenReader& screen, const TCaptureSpace& space)
     selection_.Space = Space();
 }
 
+std::optional<TRect> TForm2::LoupeBand() const
+{
+    if (!selection_.Dragging)
+        return std::nullopt;
+    return selection_.SelectionRect;
+}
+
 void TForm2::PointerPress(Qt::MouseButton button, const QPoint& p)
 {
     DrawFocusRects(selection_.Press(button, p.x(), p.y()));

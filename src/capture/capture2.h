@@ -25,6 +25,7 @@ protected:
     void PointerPress(Qt::MouseButton button, const QPoint& p) override;
     void PointerMove(const QPoint& p) override;
     void PointerRelease(Qt::MouseButton button, const QPoint& p) override;
+    std::optional<TRect> LoupeBand() const override;
 };
 
 } // namespace snap

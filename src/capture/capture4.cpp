@@ -16,6 +16,8 @@ TForm4::TForm4(IScreenReader& screen, const TCaptureSpace& space)
     UseCursor(crSquare, "CURSOR_2");
     FormCreate();
     selection_.Space = Space();
+    // Clear of the square the pointer shows below and right of it.
+    SetLoupeGap(TIconSelection::Size + 8);
 }
 
 TForm4::~TForm4()

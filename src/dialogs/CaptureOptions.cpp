@@ -150,10 +150,10 @@ void TCaptureOptions::Save(TIniFile& ini) const
     namespace co = CaptureOptions;
     ini.WriteString(co::Section(), co::CaptureOnKey(), co::CaptureOnText(CaptureOn));
     ini.WriteString(co::Section(), co::SaveWritesKey(), co::SaveWritesText(SaveWrites));
-    ini.WriteBool(co::Section(), co::LoupeKey(), Loupe);
     for (const THotKeyRow& row : kHotKeyRows)
         ini.WriteString(co::Section(), QString::fromLatin1(row.Stored),
                         co::HotKeyText(HotKeys[static_cast<int>(row.Kind)]));
+    ini.WriteBool(co::Section(), co::LoupeKey(), Loupe);
 }
 
 TCaptureOptionsDlg::TCaptureOptionsDlg(QWidget* parent) : QDialog(parent)
@@ -196,12 +196,6 @@ TCaptureOptionsDlg::TCaptureOptionsDlg(QWidget* parent) : QDialog(parent)
     saveWritesLabel->setBuddy(SaveWritesBox);
     Rows->addRow(saveWritesLabel, SaveWritesBox);
 
-    loupeCheck_ = new QCheckBox(QStringLiteral("Show a &magnifier while selecting"), bevel);
-    loupeCheck_->setObjectName(QStringLiteral("LoupeCheck"));
-    loupeCheck_->setToolTip(QStringLiteral("A magnified view of the pixels under the pointer, "
-                                           "with its position and colour, on the overlays"));
-    Rows->addRow(loupeCheck_);
-
     // The hot keys: each chosen by pressing it, one chord, or none.
     for (const THotKeyRow& row : kHotKeyRows) {
         const int k = static_cast<int>(row.Kind);
@@ -235,6 +229,12 @@ TCaptureOptionsDlg::TCaptureOptionsDlg(QWidget* parent) : QDialog(parent)
         hotKeyEdits_[k] = edit;
         hotKeyNone_[k] = none;
     }
+
+    loupeCheck_ = new QCheckBox(QStringLiteral("Show a &magnifier while selecting"), bevel);
+    loupeCheck_->setObjectName(QStringLiteral("LoupeCheck"));
+    loupeCheck_->setToolTip(QStringLiteral("A magnified view of the pixels under the pointer, "
+                                           "with its position and colour, on the overlays"));
+    Rows->addRow(loupeCheck_);
 
     OKBtn = new QPushButton(QStringLiteral("&Ok"), this);
     OKBtn->setObjectName(QStringLiteral("OKBtn"));

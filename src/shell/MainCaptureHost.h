@@ -88,6 +88,10 @@ public:
     {
         return TCaptureOptions::Load(TIniFile(form_.SettingsFile())).CaptureOn;
     }
+    bool ShowLoupe() override
+    {
+        return TCaptureOptions::Load(TIniFile(form_.SettingsFile())).Loupe;
+    }
 
     // The application's clock of the moment: tests and benchmarks replace it.
     std::uint32_t Tick() override { return Application->Clock().Tick(); }

@@ -4,12 +4,16 @@
 
 #include "MainFormFixture.h"
 
+#include "capture/Loupe.h"
 #include "dialogs/CaptureOptions.h"
 #include "toolkit/core/IniFiles.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QTimer>
 
 using namespace snap;
 using namespace snaptest;
@@ -90,7 +94,7 @@ TEST_F(CaptureOptionsTest, OkStoresTheChoiceInItsOwnSectionAndTheNextCaptureCove
     EXPECT_TRUE(Errors().isEmpty());
     EXPECT_EQ(ReadIni(), kStored +
                              "\n[Capture Options]\nCapture On=All Monitors\nSave Writes=Bitmap\n"
-                             "Desktop Key=F7\nArea Key=F8\nWindow Key=F9\nIcon Key=F10\n");
+                             "Desktop Key=F7\nArea Key=F8\nWindow Key=F9\nIcon Key=F10\nLoupe=1\n");
 
     // Reopened, it shows what was stored; changed and cancelled, the file stays.
     Open([](TCaptureOptionsDlg& d) {
@@ -99,7 +103,7 @@ TEST_F(CaptureOptionsTest, OkStoresTheChoiceInItsOwnSectionAndTheNextCaptureCove
         return int(mrCancel);
     });
     EXPECT_TRUE(ReadIni().endsWith("Capture On=All Monitors\nSave Writes=Bitmap\nDesktop "
-                                   "Key=F7\nArea Key=F8\nWindow Key=F9\nIcon Key=F10\n"));
+                                   "Key=F7\nArea Key=F8\nWindow Key=F9\nIcon Key=F10\nLoupe=1\n"));
 
     // A monitor left of the primary: Capture Desktop now takes both.
     fakes->screen->origin = QPoint(-300, 0);
@@ -166,7 +170,7 @@ TEST_F(CaptureOptionsTest, SaveWritesRowBitmapByDefaultPngStoredAndReadBack)
     EXPECT_EQ(choices, QStringList({"Windows bitmap (.bmp)", "PNG (.png)"}));
     EXPECT_EQ(ReadIni(), kStored +
                              "\n[Capture Options]\nCapture On=Primary Monitor\nSave Writes=PNG\n"
-                             "Desktop Key=F7\nArea Key=F8\nWindow Key=F9\nIcon Key=F10\n");
+                             "Desktop Key=F7\nArea Key=F8\nWindow Key=F9\nIcon Key=F10\nLoupe=1\n");
 
     const struct {
         const char* stored;
@@ -185,5 +189,57 @@ TEST_F(CaptureOptionsTest, SaveWritesRowBitmapByDefaultPngStoredAndReadBack)
             return int(mrCancel);
         });
         EXPECT_EQ(shown, row.read);
+    }
+}
+
+// The magnifier's switch: on by default, off stored as Loupe=0, and the next capture's overlay then
+// makes no loupe at all.
+TEST_F(CaptureOptionsTest, LoupeOnByDefaultTheSwitchTurnsItOffForTheNextCapture)
+{
+    auto loupeOnNextArea = [this] {
+        bool made = false;
+        bool seen = false;
+        auto* timer = new QTimer(form.get());
+        timer->setInterval(1);
+        QObject::connect(timer, &QTimer::timeout, [&, timer] {
+            auto* overlay = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!overlay || overlay->objectName() != QLatin1String("Form2"))
+                return;
+            timer->stop();
+            timer->deleteLater();
+            seen = true;
+            QMouseEvent move(QEvent::MouseMove, QPointF(20, 30),
+                             overlay->mapToGlobal(QPointF(20, 30)), Qt::NoButton, Qt::NoButton,
+                             Qt::NoModifier);
+            QCoreApplication::sendEvent(overlay, &move);
+            made = overlay->findChild<TLoupe*>() != nullptr;
+            overlay->done(mrCancel);
+        });
+        timer->start();
+        Click(TMainItem::Area1);
+        EXPECT_TRUE(seen);
+        return made;
+    };
+    EXPECT_TRUE(TCaptureOptions().Loupe);
+    EXPECT_TRUE(loupeOnNextArea()) << "no section yet: on";
+    bool shownChecked = false;
+    Open([&](TCaptureOptionsDlg& d) {
+        shownChecked = d.LoupeCheck()->isChecked();
+        EXPECT_EQ(d.LoupeCheck()->text(), "Show a &magnifier while selecting");
+        d.LoupeCheck()->setChecked(false);
+        return int(mrOk);
+    });
+    EXPECT_TRUE(shownChecked);
+    EXPECT_TRUE(ReadIni().endsWith("Icon Key=F10\nLoupe=0\n"));
+    EXPECT_FALSE(loupeOnNextArea());
+    Open([&](TCaptureOptionsDlg& d) {
+        shownChecked = d.LoupeCheck()->isChecked();
+        return int(mrCancel);
+    });
+    EXPECT_FALSE(shownChecked);
+    for (const auto& [stored, on] :
+         {std::pair{"1", true}, {"0", false}, {" 0 ", false}, {"", true}, {"yes", true}}) {
+        WriteIni(kStored + "[Capture Options]\nLoupe=" + stored + "\n");
+        EXPECT_EQ(TCaptureOptions::Load(TIniFile(Ini())).Loupe, on) << stored;
     }
 }

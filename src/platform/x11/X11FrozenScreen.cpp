@@ -141,21 +141,27 @@ public:
         xcb_flush(conn_);
     }
 
-    QImage Read() override
+    QImage Read() override { return ReadArea(QRect(QPoint(0, 0), area_.size())); }
+
+    QImage ReadArea(const QRect& wanted) override
     {
-        QImage out(area_.size(), layout_.format);
+        const QRect r = wanted.intersected(QRect(QPoint(0, 0), area_.size()));
+        if (r.isEmpty())
+            return QImage();
+        QImage out(r.size(), layout_.format);
         auto reply = x11::Reply(xcb_get_image_reply(
             conn_,
-            xcb_get_image(conn_, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap_, 0, 0,
-                          std::uint16_t(area_.width()), std::uint16_t(area_.height()), ~0u),
+            xcb_get_image(conn_, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap_, std::int16_t(r.x()),
+                          std::int16_t(r.y()), std::uint16_t(r.width()), std::uint16_t(r.height()),
+                          ~0u),
             nullptr));
         if (!reply || out.isNull())
             return QImage();
         const std::size_t length = std::size_t(xcb_get_image_data_length(reply.get()));
-        const std::size_t stride = length / std::size_t(area_.height());
-        if (stride < std::size_t(area_.width()) * std::size_t(out.depth() / 8))
+        const std::size_t stride = length / std::size_t(r.height());
+        if (stride < std::size_t(r.width()) * std::size_t(out.depth() / 8))
             return QImage();
-        x11::PlaceRows(xcb_get_image_data(reply.get()), stride, area_.width(), area_.height(), out,
+        x11::PlaceRows(xcb_get_image_data(reply.get()), stride, r.width(), r.height(), out,
                        QPoint());
         return out;
     }
