@@ -160,6 +160,24 @@ TEST_F(SwayKeysTest, WhatSwayRefusesOrCannotAnswerIsNotBound)
     EXPECT_FALSE(unknown.Register(1, Qt::Key_A));
 }
 
+// sway read anew drops the run-time bindings: the keys are bound again, but for one the new
+// configuration binds, which is the user's from then on.
+TEST_F(SwayKeysTest, AfterSwayReadsItsConfigurationAnewTheKeysAreBoundAgain)
+{
+    TSwayHotKeys keys(sway.Request(), bus.Connect(QStringLiteral("keys")));
+    EXPECT_TRUE(keys.Register(0, Qt::Key_F7));
+    EXPECT_TRUE(keys.Register(1, Qt::Key_F8));
+    sway.config = QStringLiteral("bindsym F8 exec grim\n");
+    sway.commands.clear();
+    keys.ConfigReloaded();
+    ASSERT_EQ(sway.commands.size(), 1);
+    EXPECT_TRUE(sway.commands.at(0).startsWith(QStringLiteral("bindsym --no-repeat F7 ")));
+    EXPECT_TRUE(keys.Refusal(1).contains(QStringLiteral("F8 is bound in sway's configuration")));
+    sway.commands.clear();
+    keys.UnregisterAll();
+    EXPECT_EQ(sway.commands, QStringList{QStringLiteral("unbindsym --no-repeat F7")});
+}
+
 // A second instance finds the program's name held by the first and leaves the keys to it; the
 // instance holding the name binds them.
 TEST_F(SwayKeysTest, ASecondInstanceLeavesTheKeysToTheFirst)

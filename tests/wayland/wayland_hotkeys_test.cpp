@@ -190,6 +190,24 @@ TEST_F(WaylandHotKeysTest, F7WithAnotherWindowFocusedCapturesAndAfterExitReaches
                         "F7 to reach the focused window once the program has ended", 5000));
 }
 
+// The user reloading sway's configuration drops every run-time binding: the program hears of it
+// and binds its keys again.
+TEST_F(WaylandHotKeysTest, AfterSwayReadsItsConfigurationAnewF7StillCaptures)
+{
+    if (!WaylandDirectAllowed())
+        return;
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    auto* keys = dynamic_cast<TSwayHotKeys*>(services.HotKeys.get());
+    ASSERT_NE(keys, nullptr);
+    Command(QStringLiteral("swaymsg"), {QStringLiteral("reload")});
+    ASSERT_TRUE(WaitFor([&] { return keys->Reloads() == 1; }, "the keys bound again"));
+    ASSERT_TRUE(FocusLog());
+    Press(QStringLiteral("F7"));
+    EXPECT_TRUE(WaitFor([&] { return form->MDIChildCount() == 1 && form->isVisible(); },
+                        "the capture's window", 10000));
+    EXPECT_FALSE(log.keys.contains(Qt::Key_F7));
+}
+
 TEST_F(WaylandHotKeysTest, TheUsersOwnKeyIsLeftAloneAndTheUserIsTold)
 {
     if (!WaylandDirectAllowed())

@@ -15,6 +15,11 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTimer>
+#include <cerrno>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace snap {
 
@@ -205,6 +210,83 @@ QString BindCommand(const QString& key, int index, const QString& destination)
 
 } // namespace swaykeys
 
+TSwayEvents::TSwayEvents(const QString& socket, QObject* parent) : QObject(parent)
+{
+    const QByteArray path = socket.toLocal8Bit();
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (path.isEmpty() || std::size_t(path.size()) >= sizeof addr.sun_path)
+        return;
+    std::memcpy(addr.sun_path, path.constData(), std::size_t(path.size()));
+    fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd_ < 0)
+        return;
+    const QByteArray payload = QByteArrayLiteral("[\"workspace\"]");
+    QByteArray message = QByteArrayLiteral("i3-ipc");
+    const std::uint32_t header[2] = {std::uint32_t(payload.size()), 2}; // SUBSCRIBE
+    message.append(reinterpret_cast<const char*>(header), sizeof header);
+    message.append(payload);
+    if (::connect(fd_, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::send(fd_, message.constData(), std::size_t(message.size()), MSG_NOSIGNAL) !=
+            message.size()) {
+        qCWarning(lcWayland,
+                  "sway's events cannot be followed (%s): after sway reads its "
+                  "configuration anew the hot keys stay unbound",
+                  std::strerror(errno));
+        Close();
+        return;
+    }
+    notifier_ = new QSocketNotifier(qintptr(fd_), QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, &TSwayEvents::Read);
+}
+
+TSwayEvents::~TSwayEvents()
+{
+    Close();
+}
+
+void TSwayEvents::Close()
+{
+    if (notifier_)
+        notifier_->setEnabled(false);
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+}
+
+void TSwayEvents::Read()
+{
+    char chunk[4096];
+    const ssize_t got = ::recv(fd_, chunk, sizeof chunk, MSG_DONTWAIT);
+    if (got <= 0) {
+        if (got < 0 && (errno == EAGAIN || errno == EINTR))
+            return;
+        Close(); // sway has gone
+        return;
+    }
+    buffer_.append(chunk, qsizetype(got));
+    constexpr qsizetype head = 14;
+    while (buffer_.size() >= head) {
+        std::uint32_t length = 0, type = 0;
+        std::memcpy(&length, buffer_.constData() + 6, 4);
+        std::memcpy(&type, buffer_.constData() + 10, 4);
+        // An event is a few kilobytes; anything far larger is no event of sway's.
+        if (!buffer_.startsWith("i3-ipc") || length > (16u << 20)) {
+            qCWarning(lcWayland, "sway's events are not framed as sway frames them");
+            Close();
+            return;
+        }
+        if (buffer_.size() < head + qsizetype(length))
+            return;
+        const QByteArray payload = buffer_.mid(head, qsizetype(length));
+        buffer_.remove(0, head + qsizetype(length));
+        if (type == 0x80000000u &&
+            QJsonDocument::fromJson(payload).object().value(QLatin1String("change")).toString() ==
+                QLatin1String("reload"))
+            emit Reloaded();
+    }
+}
+
 namespace {
 
 QString ReadIncluded(const QString& path)
@@ -223,6 +305,10 @@ TSwayHotKeys::TSwayHotKeys(TRequest request, QDBusConnection bus, QString guardS
     : IHotKeyService(parent), request_(std::move(request)), bus_(std::move(bus)),
       guardSocket_(std::move(guardSocket))
 {
+    if (!guardSocket_.isEmpty()) {
+        events_ = new TSwayEvents(guardSocket_, this);
+        connect(events_, &TSwayEvents::Reloaded, this, &TSwayHotKeys::ConfigReloaded);
+    }
     destination_ = bus_.baseService();
     exported_ = bus_.isConnected() && !destination_.isEmpty() &&
                 bus_.registerObject(QStringLiteral("/HotKeys"), this,
@@ -292,6 +378,7 @@ const QSet<QString>& TSwayHotKeys::UserKeys()
 
 bool TSwayHotKeys::Register(int index, int qtKey)
 {
+    asked_.insert(index, qtKey);
     refusals_.remove(index);
     const QString key = swaykeys::KeyName(qtKey);
     QString why;
@@ -351,8 +438,27 @@ void TSwayHotKeys::Guard(const QString& key)
     guard_->waitForBytesWritten(1000);
 }
 
+void TSwayHotKeys::ConfigReloaded()
+{
+    qCInfo(lcWayland, "sway read its configuration anew: the hot keys are bound again");
+    configRead_ = false;
+    userKeys_.clear();
+    // sway dropped them with its old configuration; the guard starts afresh with the new ones.
+    bound_.clear();
+    if (guard_) {
+        guard_->kill();
+        guard_->waitForFinished(1000);
+        guard_.reset();
+    }
+    const QMap<int, int> asked = asked_;
+    for (auto it = asked.cbegin(); it != asked.cend(); ++it)
+        Register(it.key(), it.value());
+    ++reloads_;
+}
+
 void TSwayHotKeys::UnregisterAll()
 {
+    asked_.clear();
     if (guard_) {
         guard_->kill();
         guard_->waitForFinished(1000);

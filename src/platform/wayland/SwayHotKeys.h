@@ -13,8 +13,10 @@
 #include <QByteArray>
 #include <QDBusConnection>
 #include <QHash>
+#include <QMap>
 #include <QProcess>
 #include <QSet>
+#include <QSocketNotifier>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -47,6 +49,25 @@ QString BindCommand(const QString& key, int index, const QString& destination);
 
 } // namespace swaykeys
 
+// sway's events on a connection of their own: Reloaded when the configuration is read anew,
+// which drops every binding made at run time.
+class TSwayEvents : public QObject {
+    Q_OBJECT
+public:
+    explicit TSwayEvents(const QString& socket, QObject* parent = nullptr);
+    ~TSwayEvents() override;
+    bool Listening() const { return fd_ >= 0; }
+signals:
+    void Reloaded();
+
+private:
+    void Read();
+    void Close();
+    int fd_ = -1;
+    QSocketNotifier* notifier_ = nullptr;
+    QByteArray buffer_;
+};
+
 class TSwayHotKeys : public IHotKeyService {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.quorvellan.snapholme32.HotKeys")
@@ -65,6 +86,12 @@ public:
     // Why the key was not bound; empty when it was.
     QString Refusal(int index) const { return refusals_.value(index); }
 
+    // sway read its configuration anew, without the run-time bindings: the keys asked for are
+    // bound again, but for those the configuration now binds.
+    void ConfigReloaded();
+    // How often that happened.
+    int Reloads() const { return reloads_; }
+
 public slots:
     // Called by the bound command.
     Q_SCRIPTABLE void Pressed(int index);
@@ -81,9 +108,12 @@ private:
     bool configRead_ = false;
     QSet<QString> userKeys_;
     QHash<int, QString> bound_; // index -> sway's key name
+    QMap<int, int> asked_;      // index -> Qt key, every key asked for
     QHash<int, QString> refusals_;
     QString guardSocket_;
     std::unique_ptr<QProcess> guard_;
+    TSwayEvents* events_ = nullptr;
+    int reloads_ = 0;
 };
 
 } // namespace snap
