@@ -103,17 +103,44 @@ TCaptureController::TCaptureController(const TPlatformServices& services, IClock
       overlays_(overlays), state_(state)
 {}
 
-void TCaptureController::Delay(IClock& clock, std::int32_t ms)
+void TCaptureController::Delay(IClock& clock, std::int32_t ms,
+                               const std::function<void(int)>& secondsLeft)
 {
     const std::uint32_t start = clock.Tick();
+    int shown = -1;
     for (;;) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         // Unsigned difference: the wrap of the tick count does not disturb the wait.
         const std::uint32_t elapsed = clock.Tick() - start;
         if (static_cast<std::int64_t>(elapsed) >= ms)
             return;
-        clock.WaitForEvents(static_cast<std::uint32_t>(ms) - elapsed);
+        std::uint32_t left = static_cast<std::uint32_t>(ms) - elapsed;
+        if (secondsLeft) {
+            const int seconds = int((left + 999) / 1000);
+            if (seconds != shown) {
+                shown = seconds;
+                secondsLeft(seconds);
+            }
+            // Awake again when the next whole second begins.
+            left -= std::uint32_t(seconds - 1) * 1000;
+        }
+        clock.WaitForEvents(left);
     }
+}
+
+void TCaptureController::Wait(std::int32_t ms)
+{
+    // Rolled up, the program stays on the screen (its caption could be captured); a wait under
+    // a second has nothing to count.
+    if (host_.Rolled() || ms < 1000) {
+        Delay(clock_, ms);
+        return;
+    }
+    struct TRestore {
+        ICaptureHost& host;
+        ~TRestore() { host.CountDown(0); }
+    } restore{host_};
+    Delay(clock_, ms, [this](int seconds) { host_.CountDown(seconds); });
 }
 
 void TCaptureController::Run(TCaptureKind kind)
@@ -189,7 +216,7 @@ void TCaptureController::Desktop()
         // The reader gets ready in the wait, so the grab after it is a plain copy.
         if (state_.DelayTime() / 2 > 0)
             PrepareDesktop(*screen_, space_);
-        Delay(clock_, state_.DelayTime() / 2);
+        Wait(state_.DelayTime() / 2);
     }
     NumberAndName(false);
     // Read before the window is made: a screen that cannot be read leaves no empty window.
@@ -209,14 +236,14 @@ void TCaptureController::Area(bool icon)
 {
     if (!host_.Rolled()) {
         host_.LeaveScreen();
-        Delay(clock_, state_.DelayTime() / 2);
+        Wait(state_.DelayTime() / 2);
     }
     NumberAndName(true);
     host_.NewWindow(state_.CurrentImageName());
     try {
         const std::optional<TRect> r = icon ? overlays_.SelectIcon() : overlays_.SelectArea();
         if (r && r->Right > r->Left && r->Bottom > r->Top) {
-            Delay(clock_, state_.DelayTime() / 2);
+            Wait(state_.DelayTime() / 2);
             auto bitmap = GrabScreenRect(*screen_, space_, r->Left, r->Top, r->Right, r->Bottom);
             if (host_.HasWindow())
                 host_.Fill(std::move(bitmap));
@@ -249,7 +276,7 @@ void TCaptureController::Window()
 {
     if (!host_.Rolled()) {
         host_.LeaveScreen();
-        Delay(clock_, state_.DelayTime());
+        Wait(state_.DelayTime());
     }
     NumberAndName(true);
     bool created = false;
@@ -264,7 +291,7 @@ void TCaptureController::Window()
         if (overlays_.PickWindow()) {
             host_.NewWindow(state_.CurrentImageName());
             created = true;
-            Delay(clock_, state_.DelayTime());
+            Wait(state_.DelayTime());
             const std::uintptr_t window = locator_->WindowFromPoint(locator_->CursorPos());
             auto bitmap = GrabWindow(*screen_, *locator_, window, space_);
             if (host_.HasWindow()) {

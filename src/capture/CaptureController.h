@@ -12,6 +12,7 @@
 #include <QString>
 #include <Qt>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -67,6 +68,9 @@ public:
     virtual void DropEmptyWindow() = 0;
     // Tells the user a selection was empty.
     virtual void BadSelection() = 0;
+    // While the program waits off the screen before a capture: the whole seconds left, shown
+    // where the user still sees the program (its taskbar entry); 0 when the wait is over.
+    virtual void CountDown(int /*secondsLeft*/) {}
 };
 
 // Where the size of a new picture is shown (the information fields).
@@ -123,8 +127,10 @@ public:
     void Run(TCaptureKind kind);
     bool Running() const { return running_; }
 
-    // Waits ms on clock, processing messages at least once.
-    static void Delay(IClock& clock, std::int32_t ms);
+    // Waits ms on clock, processing messages at least once. secondsLeft, when given, hears the
+    // whole seconds left (rounded up) each time they change.
+    static void Delay(IClock& clock, std::int32_t ms,
+                      const std::function<void(int)>& secondsLeft = {});
 
 private:
     void Desktop();
@@ -133,6 +139,8 @@ private:
     void NumberAndName(bool count);
     void Report(std::optional<QSize> size, bool sizeHint);
     void ComeBackUnlessRolled();
+    // A wait of the capture; counted down on the host while the program is off the screen.
+    void Wait(std::int32_t ms);
     TCaptureSpace ChooseSpace();
 
     TCapabilities capabilities_;

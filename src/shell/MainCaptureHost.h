@@ -64,6 +64,19 @@ public:
             child && !child->Closing() && child->Image1->Picture().Empty())
             delete child->SubWindow();
     }
+    void CountDown(int secondsLeft) override
+    {
+        if (secondsLeft <= 0) {
+            if (counting_)
+                form_.setWindowTitle(title_);
+            counting_ = false;
+            return;
+        }
+        if (!counting_)
+            title_ = form_.windowTitle();
+        counting_ = true;
+        form_.setWindowTitle(title_ + QStringLiteral(" - ") + QString::number(secondsLeft));
+    }
     void BadSelection() override
     {
         MessageDlg(QStringLiteral("Error selecting rectangle, try again!"),
@@ -99,6 +112,9 @@ public:
 
 private:
     TMainForm& form_;
+    // The caption a countdown stands in for.
+    QString title_;
+    bool counting_ = false;
 };
 
 } // namespace snap

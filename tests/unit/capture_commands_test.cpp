@@ -382,3 +382,34 @@ TEST_F(CaptureTest, ComingBackFromACaptureLeavesEveryWindowsRulersAsTheyWere)
     EXPECT_TRUE(older->Panel1->isVisible());
     EXPECT_FALSE(Newest()->Panel1->isVisible()); // made with the switch off
 }
+
+// Records the main window's caption each time it changes.
+class TTitleLog : public QObject {
+public:
+    explicit TTitleLog(QWidget* window) : window_(window) { window->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == window_ && event->type() == QEvent::WindowTitleChange)
+            titles << window_->windowTitle();
+        return false;
+    }
+    QStringList titles;
+
+private:
+    QWidget* window_;
+};
+
+TEST_F(CaptureTest, AWaitOffTheScreenCountsDownInTheCaptionAndGivesItBack)
+{
+    WriteIni("[Program Options]\nFile Directory=/shots\nDelay Time=6000\n");
+    Reactivate();
+    ASSERT_EQ(form->windowTitle(), "Snapholme32 Lite");
+    TTitleLog log(form.get());
+    clock->waits.clear();
+    Click(TMainItem::Desktop1);
+    EXPECT_EQ(log.titles, QStringList({"Snapholme32 Lite - 3", "Snapholme32 Lite - 2",
+                                       "Snapholme32 Lite - 1", "Snapholme32 Lite"}));
+    EXPECT_EQ(Waits(), QList<std::uint32_t>({1000, 1000, 1000}));
+    EXPECT_EQ(form->windowTitle(), "Snapholme32 Lite");
+    ExpectPixels(QRect(0, 0, 1024, 768));
+}

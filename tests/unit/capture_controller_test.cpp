@@ -50,6 +50,7 @@ public:
         window = false;
     }
     void BadSelection() override { steps << QStringLiteral("bad selection"); }
+    void CountDown(int seconds) override { steps << QStringLiteral("count %1").arg(seconds); }
     void PictureSize(int width, int height) override
     {
         steps << QStringLiteral("report %1x%2").arg(width).arg(height);
@@ -246,4 +247,38 @@ TEST_F(CaptureControllerTest, DesktopAnnouncesItsGrabBeforeTheWait)
         EXPECT_EQ(fakes.screen->prepared[0].second, 0); // before the grab
         EXPECT_EQ(preparedAtWait, 1);                   // and before the wait
     }
+}
+
+// A wait of whole seconds off the screen is counted down second by second and ended with 0;
+// rolled up (the program on the screen) or under a second, nothing is counted.
+TEST_F(CaptureControllerTest, WaitsOffTheScreenCountDownTheWholeSecondsLeft)
+{
+    state.delay = 5000; // 2500 before the overlay and after it
+    controller->Run(TCaptureKind::Area);
+    EXPECT_EQ(host.steps, QStringList({"leave",     "count 3",       "wait 500",
+                                       "count 2",   "wait 1000",     "count 1",
+                                       "wait 1000", "count 0",       "window /shots/Capture 1",
+                                       "count 3",   "wait 500",      "count 2",
+                                       "wait 1000", "count 1",       "wait 1000",
+                                       "count 0",   "fill 100x50",   "centre",
+                                       "fit",       "report 100x50", "hint",
+                                       "back"}));
+
+    // Messages processed during the wait make it wake early: the same second is not said again.
+    host.steps.clear();
+    state.delay = 2000;
+    host.duringWait = [this] { host.now -= 300; };
+    controller->Run(TCaptureKind::Desktop);
+    EXPECT_EQ(host.steps.filter("count"), QStringList({"count 1", "count 0"}));
+
+    host.steps.clear();
+    host.rolled = true;
+    state.delay = 4000;
+    controller->Run(TCaptureKind::Window);
+    EXPECT_EQ(host.steps.filter("count"), QStringList());
+    host.rolled = false;
+    state.delay = 1998;
+    host.steps.clear();
+    controller->Run(TCaptureKind::Icon);
+    EXPECT_EQ(host.steps.filter("count"), QStringList()) << "999 ms: no whole second";
 }
