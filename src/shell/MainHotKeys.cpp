@@ -67,6 +67,8 @@ QString TMainForm::FocusOnlyHotKeys() const
 void TMainForm::RegisterHotKeys()
 {
     const TCaptureOptions options = TCaptureOptions::Load(TIniFile(SettingsFile()));
+    // Where the session has no global keys, no program can let one go.
+    SysHotKey1->SetRetrying(services_.Capabilities.GlobalHotKeys);
     for (const TCaptureCommand& c : kCaptureCommands)
         SysHotKey1->AddHotKey(options.HotKeys[static_cast<int>(c.Kind)]);
     SysHotKey1->OnTakenOver = [this](const QList<int>& indexes) {

@@ -294,6 +294,7 @@ protected:
     void BeforeCreate() override
     {
         fakes->services.Capabilities.GlobalHotKeys = false;
+        fakes->hotKeys->heldElsewhere = {Qt::Key_F8}; // as a session without them refuses all
         WriteIni("[Capture Options]\nDesktop Key=Ctrl+Shift+F5\nIcon Key=None\n");
     }
 };
@@ -306,4 +307,9 @@ TEST_F(HotKeysFocusOnlyTest, WhereKeysReachOnlyTheFocusTheHintNamesTheChosenOnes
     EXPECT_EQ(Panel(0), text);
     EXPECT_EQ(about->HotKeysText(),
               "Capture Desktop: Ctrl+Shift+F5  Area: F8  Window: F9  Icon: none\n" + text);
+    // Nothing can free a key here: no retries, and no activation tries either.
+    EXPECT_FALSE(retry->Running());
+    fakes->hotKeys->batches.clear();
+    emit qApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_TRUE(fakes->hotKeys->batches.isEmpty());
 }

@@ -97,7 +97,7 @@ void TSysHotKey::RegisterAll()
 
 void TSysHotKey::UpdateRetry()
 {
-    if (active_ && service_ && !Missing().isEmpty())
+    if (active_ && retrying_ && service_ && !Missing().isEmpty())
         retry_->Start(RetryInterval);
     else
         retry_->Stop();
@@ -140,9 +140,15 @@ QList<int> TSysHotKey::Missing() const
     return missing;
 }
 
+void TSysHotKey::SetRetrying(bool retrying)
+{
+    retrying_ = retrying;
+    UpdateRetry();
+}
+
 QList<int> TSysHotKey::RetryMissing()
 {
-    if (!active_ || !service_)
+    if (!active_ || !retrying_ || !service_)
         return {};
     const QList<int> missing = Missing();
     if (missing.isEmpty())

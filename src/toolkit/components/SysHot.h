@@ -49,6 +49,8 @@ public:
     void SetKeys(const QList<int>& qtKeys);
     // One attempt for the missing keys together; the indexes that became the program's.
     QList<int> RetryMissing();
+    // Off where nothing can free a key (a session without global keys): no retries then.
+    void SetRetrying(bool retrying);
 
     // Tests drive the retries through timers of their own: while set, each component made
     // without a timer of its own gets the one this makes.
@@ -70,6 +72,7 @@ private:
     std::unique_ptr<IHotKeyRetryTimer> retry_;
     QList<TKey> keys_;
     bool active_ = true;
+    bool retrying_ = true;
 };
 
 } // namespace snap
