@@ -9,6 +9,7 @@
 #include "BenchRatio.h"
 #include "ScreenProbe.h"
 #include "capture/CaptureSpace.h"
+#include "capture/Loupe.h"
 #include "capture/capture2.h"
 #include "platform/x11/X11Monitors.h"
 #include "platform/x11/X11ScreenReader.h"
@@ -16,6 +17,7 @@
 #include "toolkit/forms/Forms.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QWindow>
@@ -143,6 +145,114 @@ void BM_OverlayOnScreenAllMonitors(benchmark::State& state)
                        .toStdString());
 }
 
+// Whether the screen shows the loupe's centre-cell outline at its place (device pixels).
+bool LoupeShownAt(const QRect& place)
+{
+    xcb_connection_t* conn = snap::x11::Connection();
+    xcb_screen_t* screen = snap::x11::DefaultScreen();
+    const QPoint at = place.topLeft() + snap::LoupeCentreCell() - QPoint(snap::kLoupeZoom / 2, 0);
+    auto reply = snap::x11::Reply(
+        xcb_get_image_reply(conn,
+                            xcb_get_image(conn, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root,
+                                          std::int16_t(at.x()), std::int16_t(at.y()), 1, 1, ~0u),
+                            nullptr));
+    if (!reply || xcb_get_image_data_length(reply.get()) < 3)
+        return false;
+    const std::uint8_t* p = xcb_get_image_data(reply.get());
+    return p[0] == 255 && p[1] == 255 && p[2] == 255;
+}
+
+// As BM_OverlayOnScreen with the loupe on: until the frozen picture and the loupe are both there.
+void BM_OverlayOnScreenWithLoupe(benchmark::State& state)
+{
+    if (!OnX()) {
+        state.SkipWithError("needs a real X server");
+        return;
+    }
+    snap::bench::TSolidWindow solid;
+    const QSize size = solid.Size();
+    const QPoint pointer(size.width() / 3, size.height() / 3);
+    QCursor::setPos(pointer);
+    const QRect place = snap::PlaceLoupe(pointer, snap::LoupeSize(1.0), QRect(QPoint(), size), 24);
+    for (auto _ : state) {
+        solid.Show(kFrozen);
+        QElapsedTimer clock;
+        clock.start();
+        auto form = std::make_unique<TTimedForm2>(*reader);
+        form->UseLoupe(true);
+        const qint64 before = clock.nsecsElapsed();
+        solid.Fill(kBeneath);
+        const qint64 fill = clock.nsecsElapsed() - before;
+        form->show();
+        bool shown = false;
+        while (!(shown = snap::bench::ScreenShows(kFrozen) && LoupeShownAt(place)) &&
+               clock.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        state.SetIterationTime(double(clock.nsecsElapsed() - fill) / 1e9);
+        if (!shown) {
+            state.SkipWithError("the frozen picture and the loupe never both reached the screen");
+            break;
+        }
+        form.reset();
+        solid.Hide();
+        QCoreApplication::processEvents();
+    }
+    Label(state);
+}
+
+// A real pointer motion (a warp by another client) until the loupe shows on the screen at its
+// new place and has gone from the old one.
+void BM_LoupeStep(benchmark::State& state)
+{
+    if (!OnX()) {
+        state.SkipWithError("needs a real X server");
+        return;
+    }
+    snap::bench::TSolidWindow solid;
+    solid.Show(kFrozen);
+    const QSize size = solid.Size();
+    const QRect monitor(QPoint(), size);
+    const QSize loupe = snap::LoupeSize(1.0);
+    // Between two points far enough apart that the two places do not overlap.
+    const QPoint points[2] = {QPoint(size.width() / 4, size.height() / 4),
+                              QPoint(size.width() / 4 + loupe.width() + 40, size.height() / 4)};
+    xcb_connection_t* conn = snap::x11::Connection();
+    xcb_window_t root = snap::x11::DefaultScreen()->root;
+    // The pointer where the last run left it is where this one starts.
+    static int step = 0;
+    xcb_warp_pointer(conn, XCB_NONE, root, 0, 0, 0, 0, std::int16_t(points[step & 1].x()),
+                     std::int16_t(points[step & 1].y()));
+    solid.Sync();
+    TTimedForm2 form(*reader);
+    form.UseLoupe(true);
+    form.show();
+    QElapsedTimer wait;
+    wait.start();
+    const QRect first = snap::PlaceLoupe(points[step & 1], loupe, monitor, 24);
+    while (!LoupeShownAt(first) && wait.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    for (auto _ : state) {
+        const QPoint to = points[++step & 1];
+        const QRect from = snap::PlaceLoupe(points[step & 1 ? 0 : 1], loupe, monitor, 24);
+        const QRect place = snap::PlaceLoupe(to, loupe, monitor, 24);
+        QElapsedTimer clock;
+        clock.start();
+        xcb_warp_pointer(conn, XCB_NONE, root, 0, 0, 0, 0, std::int16_t(to.x()),
+                         std::int16_t(to.y()));
+        xcb_flush(conn);
+        bool shown = false;
+        while (!(shown = LoupeShownAt(place) && !LoupeShownAt(from)) && clock.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        if (!shown) {
+            state.SkipWithError("the loupe never moved on the screen");
+            break;
+        }
+    }
+    form.hide();
+    Label(state);
+}
+
 // Construction, show, and the first paint event (not yet on the screen).
 void BM_OverlayUntilFirstPaint(benchmark::State& state)
 {
@@ -195,6 +305,8 @@ BENCHMARK(BM_OverlayOnScreen)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OverlayOnScreenAllMonitors)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OverlayUntilFirstPaint)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BandStep)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OverlayOnScreenWithLoupe)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoupeStep)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
@@ -227,6 +339,22 @@ int main(int argc, char** argv)
                     snap::Screen->Width(), snap::Screen->Height(), onScreen,
                     snap::Screen->Width() < 3840 ? ""
                     : onScreen <= 30             ? " met"
+                                                 : " NOT MET");
+    const double withLoupe = reporter.Get("BM_OverlayOnScreenWithLoupe");
+    if (reporter.Judged("overlay on the screen with the loupe", "BM_OverlayOnScreenWithLoupe"))
+        std::printf("GOAL  overlay and loupe on the screen at %dx%d: %.2f ms (goal <= 30 ms at "
+                    "4K)%s\n",
+                    snap::Screen->Width(), snap::Screen->Height(), withLoupe,
+                    snap::Screen->Width() < 3840 ? ""
+                    : withLoupe <= 30            ? " met"
+                                                 : " NOT MET");
+    const double loupeStep = reporter.Get("BM_LoupeStep");
+    if (reporter.Judged("pointer motion to the loupe on the screen", "BM_LoupeStep"))
+        std::printf("GOAL  pointer motion to the loupe on the screen at %dx%d: %.2f ms (goal <= 8 "
+                    "ms at 4K)%s\n",
+                    snap::Screen->Width(), snap::Screen->Height(), loupeStep,
+                    snap::Screen->Width() < 3840 ? ""
+                    : loupeStep <= 8             ? " met"
                                                  : " NOT MET");
     // Two monitors of 4K each or more: the goal of the overlay over all of them.
     const QList<snap::TMonitor> all = monitors ? monitors->Monitors() : QList<snap::TMonitor>();
