@@ -14,7 +14,8 @@ TWinRoller::TWinRoller(QMainWindow* owner, std::shared_ptr<IWindowManager> windo
 {
     button_ = new QToolButton(owner->menuBar());
     button_->setAutoRaise(true);
-    button_->setFocusPolicy(Qt::NoFocus);
+    // Reached with Tab and pressed with Space, so rolling up and down needs no mouse.
+    button_->setFocusPolicy(Qt::TabFocus);
     connect(button_, &QToolButton::clicked, this, &TWinRoller::Toggle);
     owner->menuBar()->setCornerWidget(button_, Qt::TopRightCorner);
     if (wm_)
