@@ -70,3 +70,38 @@ TEST(ScaledOverlay, CoversTheScreenAndSelectsInDevicePixels)
     EXPECT_EQ(form.ShowModal(), snap::mrOk);
     EXPECT_EQ(form.SelectionRect, (TRect{101, 101, 301, 203}));
 }
+
+// Scaled by 2, one arrow key is still one device pixel: the band reaches odd device pixels,
+// which no whole logical pixel of the pointer can.
+TEST(ScaledOverlay, ArrowKeysMoveTheBandByOneDevicePixel)
+{
+    ASSERT_TRUE(scaled);
+    if (!x11test::HaveTool(QStringLiteral("xdotool")))
+        GTEST_SKIP() << "xdotool is not installed";
+    snap::TX11ScreenReader reader;
+    snap::TScreen screen;
+    screen.SetSizeSource([&] { return reader.ScreenSize(); });
+    x11test::Run(QStringLiteral("xdotool"),
+                 {QStringLiteral("mousemove"), QStringLiteral("100"), QStringLiteral("100")});
+    snap::TForm2 form(reader);
+    const QImage frozen = form.ScreenCopy().copy();
+    const TRect made{100, 100, 113, 101};
+    QTimer::singleShot(0, &form, [&] {
+        ASSERT_TRUE(x11test::WaitUntil(
+            [&] { return form.windowHandle() && form.windowHandle()->isExposed(); }));
+        x11test::Run(QStringLiteral("xdotool"),
+                     {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("20"),
+                      QStringLiteral("space"), QStringLiteral("shift+Right"),
+                      QStringLiteral("Right"), QStringLiteral("Right"), QStringLiteral("Right"),
+                      QStringLiteral("Down")});
+        EXPECT_TRUE(x11test::WaitUntil([&] { return form.SelectionRect == made; }))
+            << form.SelectionRect.Right << "," << form.SelectionRect.Bottom;
+        EXPECT_TRUE(x11test::WaitUntil([&] {
+            return reader.Grab(QRect(0, 0, 1280, 1024)) == WithBand(frozen, made);
+        })) << "the band the keys made is not on the screen's device pixels";
+        x11test::Run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("space")});
+    });
+    QTimer::singleShot(15000, &form, [&] { form.done(-1); });
+    EXPECT_EQ(form.ShowModal(), snap::mrOk);
+    EXPECT_EQ(form.SelectionRect, made);
+}
