@@ -13,7 +13,7 @@ sizes=(1920x1080 3840x2160)
 if [ "${2:-}" = "--all-sizes" ]; then sizes=(1024x768 1920x1080 2560x1440 3840x2160 7680x4320); fi
 reps=${SNAP_BENCH_REPETITIONS:-9}
 here=$(cd "$(dirname "$0")" && pwd)
-for b in codec_bench grab_bench overlay_bench capture_bench startup_bench png_bench; do
+for b in codec_bench grab_bench overlay_bench capture_bench startup_bench png_bench view_bench; do
   [ -x "$build/bench/$b" ] || { echo "$build/bench/$b is missing: build with -DSNAP_BENCH=ON" >&2; exit 1; }
 done
 
@@ -71,6 +71,14 @@ stop_x
 start_x 3840x2160 || exit 1
 start_wm || exit 1
 run "PNG export 3840x2160" "$build/bench/png_bench" "${interleaved[@]}"
+stop_x
+
+# A scroll step of a 4K picture zoomed to 8x in a maximized image window, until the screen
+# shows it.
+start_x 3840x2160 || exit 1
+start_wm || exit 1
+run "zoomed scroll 3840x2160" "$build/bench/view_bench" --benchmark_repetitions="$reps" \
+  --benchmark_report_aggregates_only=true
 stop_x
 
 # Memory after Close All, in a program of its own so that idle means as started.
