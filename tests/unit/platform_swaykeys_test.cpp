@@ -85,6 +85,35 @@ INSTANTIATE_TEST_SUITE_P(
         TConfigCase{"through_an_include_that_includes_itself", "include %DIR%/*\n", {"f9"}}),
     [](const ::testing::TestParamInfo<TConfigCase>& row) { return std::string(row.param.name); });
 
+TEST(SwayKeyNames, NameKeysAndChordsAsSwayDoes)
+{
+    EXPECT_EQ(swaykeys::KeyName(Qt::Key_F7), "F7");
+    EXPECT_EQ(swaykeys::KeyName(Qt::Key_A), "a");
+    EXPECT_EQ(swaykeys::KeyName(Qt::Key_Print), "Print");
+    EXPECT_EQ(swaykeys::KeyName((int(Qt::Key_Semicolon) | Qt::ControlModifier | Qt::ShiftModifier)),
+              "Ctrl+Shift+semicolon");
+    EXPECT_EQ(swaykeys::KeyName((int(Qt::Key_F9) | Qt::AltModifier | Qt::MetaModifier)),
+              "Mod1+Mod4+F9");
+    EXPECT_EQ(swaykeys::KeyName(Qt::Key_VolumeUp), "");
+    // The user's spelling of the same chord matches the program's.
+    EXPECT_EQ(swaykeys::Normalized("Shift+Control+semicolon"),
+              swaykeys::Normalized(swaykeys::KeyName(
+                  (int(Qt::Key_Semicolon) | Qt::ControlModifier | Qt::ShiftModifier))));
+    EXPECT_EQ(swaykeys::Normalized("Super+Alt+F9"), "mod1+mod4+f9");
+}
+
+TEST(SwayKeyNames, ChordsTheUserBindsAreFound)
+{
+    const QSet<QString> keys = swaykeys::BoundKeys(
+        "set $mod Mod4\nbindsym $mod+Shift+F7 exec a\nbindsym Control+$mod+a exec b\n"
+        "bindcode Shift+74 exec c\n",
+        [](const QString&) { return QString(); });
+    EXPECT_TRUE(keys.contains("mod4+shift+f7"));
+    EXPECT_TRUE(keys.contains("ctrl+mod4+a"));
+    EXPECT_TRUE(keys.contains("shift+f8"));
+    EXPECT_FALSE(keys.contains("f7"));
+}
+
 // A sway that answers from a script: the user's configuration, and a record of the commands.
 struct TFakeSway {
     QString config;
@@ -127,7 +156,7 @@ protected:
 
 TEST_F(SwayKeysTest, TheUsersKeyIsLeftAloneAndOnlyTheProgramsOwnAreTakenBack)
 {
-    sway.config = QStringLiteral("bindsym F8 exec grim\n");
+    sway.config = QStringLiteral("bindsym F8 exec grim\nbindsym Mod4+F10 exec x\n");
     {
         TSwayHotKeys keys(sway.Request(), bus.Connect(QStringLiteral("keys")));
         EXPECT_TRUE(keys.Register(0, Qt::Key_F7));
@@ -135,12 +164,19 @@ TEST_F(SwayKeysTest, TheUsersKeyIsLeftAloneAndOnlyTheProgramsOwnAreTakenBack)
         EXPECT_TRUE(keys.Refusal(1).contains(QStringLiteral("F8 is bound in sway's configuration")))
             << keys.Refusal(1).toStdString();
         EXPECT_TRUE(keys.Refusal(0).isEmpty());
-        ASSERT_EQ(sway.commands.size(), 1);
+        // A chord, and the user's own chord left alone.
+        EXPECT_TRUE(keys.Register(2, (int(Qt::Key_F9) | Qt::ControlModifier)));
+        EXPECT_FALSE(keys.Register(3, (int(Qt::Key_F10) | Qt::MetaModifier)));
+        ASSERT_EQ(sway.commands.size(), 2);
         EXPECT_TRUE(sway.commands.at(0).startsWith(QStringLiteral("bindsym --no-repeat F7 exec ")));
+        EXPECT_TRUE(
+            sway.commands.at(1).startsWith(QStringLiteral("bindsym --no-repeat Ctrl+F9 exec ")));
     }
-    // At the end only F7, with the flags it was bound with.
-    ASSERT_EQ(sway.commands.size(), 2);
-    EXPECT_EQ(sway.commands.at(1), QStringLiteral("unbindsym --no-repeat F7"));
+    // At the end only the program's own, with the flags they were bound with.
+    ASSERT_EQ(sway.commands.size(), 4);
+    QStringList taken = sway.commands.mid(2);
+    taken.sort();
+    EXPECT_EQ(taken, QStringList({"unbindsym --no-repeat Ctrl+F9", "unbindsym --no-repeat F7"}));
 }
 
 TEST_F(SwayKeysTest, WhatSwayRefusesOrCannotAnswerIsNotBound)

@@ -98,21 +98,24 @@ void Binding(const QStringList& words, qsizetype from, bool code, TParse& p)
         ++i;
     if (i >= words.size())
         return;
-    const QString key = Resolve(words.at(i), p).toLower();
-    if (key.contains(QLatin1Char('+')))
-        return;
+    QStringList parts = words.at(i).split(QLatin1Char('+'));
+    for (QString& part : parts)
+        part = Resolve(part, p);
+    const QString combo = Normalized(parts.join(QLatin1Char('+')));
     if (!code) {
-        p.keys.insert(key);
+        p.keys.insert(combo);
         return;
     }
+    // A key code is the last part; the modifiers stay as they are.
+    const qsizetype plus = combo.lastIndexOf(QLatin1Char('+'));
     bool number = false;
-    const int value = key.toInt(&number);
+    const int value = combo.mid(plus + 1).toInt(&number);
     if (!number)
         return;
     for (int n = 1; n <= 12; ++n) {
         const QString name = QStringLiteral("f%1").arg(n);
         if (KeyCode(name) == value)
-            p.keys.insert(name);
+            p.keys.insert(combo.left(plus + 1) + name);
     }
 }
 
@@ -185,9 +188,80 @@ void Parse(const QString& text, TParse& p, int depth)
 
 QString KeyName(int qtKey)
 {
-    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F35)
-        return QStringLiteral("F%1").arg(qtKey - Qt::Key_F1 + 1);
-    return {};
+    const int key = qtKey & ~int(Qt::KeyboardModifierMask);
+    QString name;
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F35)
+        name = QStringLiteral("F%1").arg(key - Qt::Key_F1 + 1);
+    else if (key >= Qt::Key_A && key <= Qt::Key_Z)
+        name = QChar(QLatin1Char(char('a' + (key - Qt::Key_A)))); // the unshifted symbol
+    else if (key >= Qt::Key_0 && key <= Qt::Key_9)
+        name = QChar(QLatin1Char(char('0' + (key - Qt::Key_0))));
+    else {
+        // xkb's names of the other keys a hot key may be.
+        static const QHash<int, QString> names = {
+            {Qt::Key_Space, QStringLiteral("space")},
+            {Qt::Key_Escape, QStringLiteral("Escape")},
+            {Qt::Key_Tab, QStringLiteral("Tab")},
+            {Qt::Key_Backspace, QStringLiteral("BackSpace")},
+            {Qt::Key_Return, QStringLiteral("Return")},
+            {Qt::Key_Enter, QStringLiteral("KP_Enter")},
+            {Qt::Key_Insert, QStringLiteral("Insert")},
+            {Qt::Key_Delete, QStringLiteral("Delete")},
+            {Qt::Key_Pause, QStringLiteral("Pause")},
+            {Qt::Key_Print, QStringLiteral("Print")},
+            {Qt::Key_Home, QStringLiteral("Home")},
+            {Qt::Key_End, QStringLiteral("End")},
+            {Qt::Key_Left, QStringLiteral("Left")},
+            {Qt::Key_Up, QStringLiteral("Up")},
+            {Qt::Key_Right, QStringLiteral("Right")},
+            {Qt::Key_Down, QStringLiteral("Down")},
+            {Qt::Key_PageUp, QStringLiteral("Prior")},
+            {Qt::Key_PageDown, QStringLiteral("Next")},
+            {Qt::Key_Comma, QStringLiteral("comma")},
+            {Qt::Key_Period, QStringLiteral("period")},
+            {Qt::Key_Slash, QStringLiteral("slash")},
+            {Qt::Key_Semicolon, QStringLiteral("semicolon")},
+            {Qt::Key_Apostrophe, QStringLiteral("apostrophe")},
+            {Qt::Key_BracketLeft, QStringLiteral("bracketleft")},
+            {Qt::Key_BracketRight, QStringLiteral("bracketright")},
+            {Qt::Key_Backslash, QStringLiteral("backslash")},
+            {Qt::Key_Minus, QStringLiteral("minus")},
+            {Qt::Key_Equal, QStringLiteral("equal")},
+            {Qt::Key_QuoteLeft, QStringLiteral("grave")}};
+        name = names.value(key);
+    }
+    if (name.isEmpty())
+        return {};
+    QString mods;
+    if (qtKey & Qt::ControlModifier)
+        mods += QStringLiteral("Ctrl+");
+    if (qtKey & Qt::AltModifier)
+        mods += QStringLiteral("Mod1+");
+    if (qtKey & Qt::MetaModifier)
+        mods += QStringLiteral("Mod4+");
+    if (qtKey & Qt::ShiftModifier)
+        mods += QStringLiteral("Shift+");
+    return mods + name;
+}
+
+QString Normalized(const QString& combo)
+{
+    QStringList parts = combo.toLower().split(QLatin1Char('+'), Qt::SkipEmptyParts);
+    if (parts.isEmpty())
+        return {};
+    const QString key = parts.takeLast();
+    for (QString& m : parts) {
+        if (m == QLatin1String("control"))
+            m = QStringLiteral("ctrl");
+        else if (m == QLatin1String("alt"))
+            m = QStringLiteral("mod1");
+        else if (m == QLatin1String("super"))
+            m = QStringLiteral("mod4");
+    }
+    parts.sort();
+    parts.removeDuplicates();
+    parts.append(key);
+    return parts.join(QLatin1Char('+'));
 }
 
 QSet<QString> BoundKeys(const QString& config, const TReadFile& readFile)
@@ -370,8 +444,7 @@ const QSet<QString>& TSwayHotKeys::UserKeys()
         qCWarning(lcWayland, "sway's configuration cannot be read (%s): no key is bound",
                   qUtf8Printable(e.Message));
         // Unknown is taken as the user's: nothing is bound over it.
-        for (int n = 1; n <= 35; ++n)
-            userKeys_.insert(QStringLiteral("f%1").arg(n));
+        configUnknown_ = true;
     }
     return userKeys_;
 }
@@ -388,8 +461,11 @@ bool TSwayHotKeys::Register(int index, int qtKey)
         why = QStringLiteral("there is no session bus for the key to call the program on");
     else if (QStandardPaths::findExecutable(QStringLiteral("dbus-send")).isEmpty())
         why = QStringLiteral("dbus-send, which the key's command runs, is not installed");
-    else if (UserKeys().contains(key.toLower()))
+    else if (UserKeys().contains(swaykeys::Normalized(key)))
         why = QStringLiteral("%1 is bound in sway's configuration").arg(key);
+    else if (configUnknown_)
+        why =
+            QStringLiteral("sway's configuration cannot be read, so %1 may be the user's").arg(key);
     else if (AnotherInstance())
         why = QStringLiteral("%1 is bound for the Snapholme32 that runs already").arg(key);
     else if (QString error; !Run(QStringLiteral("bindsym --no-repeat %1 %2")
@@ -442,6 +518,7 @@ void TSwayHotKeys::ConfigReloaded()
 {
     qCInfo(lcWayland, "sway read its configuration anew: the hot keys are bound again");
     configRead_ = false;
+    configUnknown_ = false;
     userKeys_.clear();
     // sway dropped them with its old configuration; the guard starts afresh with the new ones.
     bound_.clear();

@@ -32,15 +32,19 @@ constexpr std::uint32_t kGetConfig = 9;
 // The service's object on the bus: /HotKeys, this interface.
 constexpr char kInterface[] = "org.quorvellan.snapholme32.HotKeys";
 
-// sway's name of a Qt key without modifiers ("F7"); empty where there is none here.
+// sway's name of a Qt key and its modifiers ("F7", "Ctrl+Shift+a"); empty where there is none.
 QString KeyName(int qtKey);
+
+// A key and its modifiers as one text to compare: lower case, modifiers by one name each and in
+// order ("mod4+shift+f7").
+QString Normalized(const QString& combo);
 
 // Reads an included file's text; empty where it cannot.
 using TReadFile = std::function<QString(const QString& path)>;
 
-// The keys (sway's names, in lower case) that the configuration binds with no modifier, in any
-// mode, as bindsym or as a bindcode of that key's code; includes with an absolute path are
-// followed through readFile. Variables set with "set" are resolved.
+// The keys and chords (Normalized) that the configuration binds, in any mode, as bindsym or as
+// a bindcode of that key's code; includes are followed through readFile. Variables set with
+// "set" are resolved.
 QSet<QString> BoundKeys(const QString& config, const TReadFile& readFile);
 
 // The command bound to key: the bus call to destination for index, or the binding taken back
@@ -106,6 +110,7 @@ private:
     QDBusConnection bus_;
     bool exported_ = false;
     bool configRead_ = false;
+    bool configUnknown_ = false; // sway did not say: every key is taken as the user's
     QSet<QString> userKeys_;
     QHash<int, QString> bound_; // index -> sway's key name
     QMap<int, int> asked_;      // index -> Qt key, every key asked for
