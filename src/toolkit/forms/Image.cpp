@@ -18,7 +18,8 @@ TImage::TImage(QWidget* parent) : QWidget(parent)
         reducedZoom_ = 0;
         update();
     };
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    // Every paint fills what it is given, so a scroll can move the pixels already shown.
+    setAttribute(Qt::WA_OpaquePaintEvent, true);
 }
 
 void TImage::SetStretch(bool stretch)
@@ -40,8 +41,17 @@ void TImage::SetOffset(const QPoint& offset)
 {
     if (offset == offset_)
         return;
+    const QPoint delta = offset - offset_;
     offset_ = offset;
-    update();
+    // A scroll moves what is shown and paints only the strip it uncovers; where a logical pixel
+    // is not a whole number of device pixels, or a band's text would not move with it, the whole
+    // is painted anew.
+    const double ratio = devicePixelRatioF();
+    if (!stretch_ && band_.isEmpty() && ratio == std::floor(ratio) &&
+        std::abs(delta.x()) < width() && std::abs(delta.y()) < height())
+        scroll(delta.x(), delta.y());
+    else
+        update();
 }
 
 void TImage::SetZoom(double zoom)
