@@ -164,7 +164,8 @@ BENCHMARK(BM_PeerScrotPng)->UseRealTime()->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        std::fprintf(stderr, "png_bench needs an X display; scripts/run-benchmarks.sh starts one.\n");
+        std::fprintf(stderr,
+                     "png_bench needs an X display; scripts/run-benchmarks.sh starts one.\n");
         return 1;
     }
     qputenv("QT_QPA_PLATFORM", "xcb");

@@ -70,12 +70,16 @@ protected:
             out.append(bar->AutoSavePosition);
         return out;
     }
-    // What the next capture waits before its grab: half the delay the window holds.
-    QList<std::uint32_t> NextCaptureWaits()
+    // What the next capture waits in all before its grab: half the delay the window holds (a
+    // long wait is taken in whole seconds, for the countdown in the title).
+    std::uint64_t NextCaptureWaits()
     {
         clock->waits.clear();
         Click(TMainItem::Desktop1);
-        return clock->waits;
+        std::uint64_t total = 0;
+        for (std::uint32_t wait : clock->waits)
+            total += wait;
+        return total;
     }
     QStringList Errors() const
     {
@@ -182,7 +186,7 @@ TEST_F(ConfigTest, SpinStepsActAtOnceAndCancelKeepsThem)
         return int(mrCancel);
     });
     EXPECT_EQ(ReadIni(), kStored);
-    EXPECT_EQ(NextCaptureWaits(), QList<std::uint32_t>({1})); // a delay of 2
+    EXPECT_EQ(NextCaptureWaits(), 1u); // a delay of 2
 }
 
 TEST_F(ConfigTest, OkStoresTheTypedValues)
@@ -280,9 +284,7 @@ TEST_F(ConfigTest, SpinFailuresLeaveTheDelayAndTheField)
             return int(mrCancel);
         });
         EXPECT_EQ(Errors(), QStringList{row.message});
-        const QList<std::uint32_t> halfDelay =
-            row.delay / 2 > 0 ? QList<std::uint32_t>{std::uint32_t(row.delay / 2)}
-                              : QList<std::uint32_t>{};
+        const std::uint64_t halfDelay = row.delay / 2 > 0 ? std::uint64_t(row.delay / 2) : 0;
         EXPECT_EQ(NextCaptureWaits(), halfDelay);
     }
 }
@@ -440,7 +442,7 @@ TEST_F(ConfigTest, TheRealDialogClosesWithEscapeAsCancelAndEnterAsOk)
     Click(TMainItem::ShowConfig1);
     EXPECT_EQ(focused, "OKBtn");
     EXPECT_TRUE(ReadIni().contains("Delay Time=1234"));
-    EXPECT_EQ(NextCaptureWaits(), QList<std::uint32_t>({617}));
+    EXPECT_EQ(NextCaptureWaits(), 617u);
 }
 
 // Three of the keys in CR LF lines, the last of them ending in a lone CR, Auto Save missing:

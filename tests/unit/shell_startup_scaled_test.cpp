@@ -7,7 +7,6 @@
 #include "formats/graphics/Metafile.h"
 #include "shell/Program.h"
 
-
 using namespace snap;
 using namespace snaptest;
 
