@@ -65,8 +65,12 @@ mkdir -p "$work/bin" "$work/session" "$work/tmp/.X11-unix"
 chmod 1777 "$work/tmp" "$work/tmp/.X11-unix"
 # The build tree may be root's alone: the user gets copies of what it runs, the program in a
 # folder of its own so its settings file can be written beside it.
-cp "$build/src/snapholme32" "$build/src/SNAPHOLME.HLP" "$here"/src/resources/*.desktop \
+cp "$build/src/snapholme32" "$build/src/SNAPHOLME.HLP" \
   "$here/scripts/wayland-session.sh" "$here/tests/expected-skips.txt" "$work/bin/" || exit 1
+# The desktop entry as an install makes it: its command is the program's absolute path.
+for entry in "$here"/src/resources/*.desktop.in; do
+  sed "s|@SNAP_EXEC@|$work/bin/snapholme32|g" "$entry" >"$work/bin/$(basename "$entry" .in)" || exit 1
+done
 cp "$build"/tests/wayland_*_test "$build/tests/snap_vpointer" "$build/tests/qt_button_window" \
   "$here/tests/apps/gtk_button_window.py" "$work/bin/" || exit 1
 if [ -f "$here/bench/wayland-bench.sh" ]; then cp "$here/bench/wayland-bench.sh" "$work/bin/"; fi
