@@ -413,7 +413,8 @@ void TMDIChild::ZoomTo(int exponent)
         return;
     // The point under the pointer stays, or else the view's centre.
     const QPoint anchor =
-        pointer_ ? pointer_->toPoint() : QPoint(Image1->width() / 2, Image1->height() / 2);
+        pointer_ ? (*pointer_ - QPointF(Image1->mapTo(Image1->window(), QPoint()))).toPoint()
+                 : QPoint(Image1->width() / 2, Image1->height() / 2);
     const int h = HorzScrollBar->value();
     const int v = VertScrollBar->value();
     zoom_ = next;
@@ -449,8 +450,7 @@ QRgb TMDIChild::PictureColour(const QPoint& pixel) const
 void TMDIChild::ShowPointer()
 {
     const TViewMapping mapping = Mapping();
-    const QPointF at =
-        pointer_ ? QPointF(Image1->mapTo(Image1->window(), QPoint())) + *pointer_ : QPointF();
+    const QPointF at = pointer_ ? *pointer_ : QPointF();
     const std::optional<QPoint> pixel = pointer_ ? mapping.PixelAt(at) : std::nullopt;
     // Dragged past the picture's edge, the band stops at it.
     if (measuring_ && pointer_)
@@ -481,7 +481,7 @@ bool TMDIChild::eventFilter(QObject* watched, QEvent* event)
         return QWidget::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::MouseMove:
-        pointer_ = static_cast<QMouseEvent*>(event)->position();
+        pointer_ = static_cast<QMouseEvent*>(event)->scenePosition();
         ShowPointer();
         break;
     case QEvent::Leave:
@@ -492,9 +492,8 @@ bool TMDIChild::eventFilter(QObject* watched, QEvent* event)
         break;
     case QEvent::MouseButtonPress: {
         auto* e = static_cast<QMouseEvent*>(event);
-        pointer_ = e->position();
-        const std::optional<QPoint> pixel =
-            Mapping().PixelAt(QPointF(Image1->mapTo(Image1->window(), QPoint())) + *pointer_);
+        pointer_ = e->scenePosition();
+        const std::optional<QPoint> pixel = Mapping().PixelAt(*pointer_);
         if (e->button() == Qt::LeftButton && (e->modifiers() & Qt::ShiftModifier) && pixel) {
             // Measuring only: the picture is not touched.
             band_.Start(*pixel, QSize(Image1->Picture().Width(), Image1->Picture().Height()));
@@ -507,10 +506,10 @@ bool TMDIChild::eventFilter(QObject* watched, QEvent* event)
     }
     case QEvent::MouseButtonRelease:
         if (measuring_ && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-            pointer_ = static_cast<QMouseEvent*>(event)->position();
+            pointer_ = static_cast<QMouseEvent*>(event)->scenePosition();
             ShowPointer();
             measuring_ = false;
-            if (!Image1->rect().contains(pointer_->toPoint()))
+            if (!Image1->rect().contains(Image1->mapFrom(Image1->window(), *pointer_).toPoint()))
                 pointer_.reset();
             ShowPointer();
         }

@@ -121,7 +121,9 @@ private:
     TMeasureBand band_;
     bool measuring_ = false; // a Shift+drag is on
     bool readoutShown_ = false;
-    std::optional<QPointF> pointer_; // over the picture control, in its own pixels
+    // Over the picture control, in the top-level window's pixels: the widget's own position
+    // of a pointer event is rounded to whole pixels, which a scaled screen splits.
+    std::optional<QPointF> pointer_;
     int design_ = 30;
     QSize defaultSize_;
     int hRange_ = 0;

@@ -58,8 +58,10 @@ protected:
 
     void MoveTo(const QPointF& local)
     {
-        QMouseEvent move(QEvent::MouseMove, local, child->Image1->mapToGlobal(local), Qt::NoButton,
-                         Qt::NoButton, Qt::NoModifier);
+        // As Qt delivers it: the window's position of the pointer as the window system gave it.
+        const QPointF scene = local + QPointF(child->Image1->mapTo(child->window(), QPoint()));
+        QMouseEvent move(QEvent::MouseMove, local, scene, child->Image1->mapToGlobal(local),
+                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(child->Image1, &move);
     }
 

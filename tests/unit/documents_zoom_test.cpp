@@ -57,7 +57,8 @@ protected:
         const double z = child->ZoomFactor();
         const QPointF local =
             QPointF(child->Image1->Offset()) + QPointF(pixel) * z + QPointF(z / 2, z / 2);
-        QMouseEvent e(type, local, child->Image1->mapToGlobal(local), button,
+        const QPointF scene = local + QPointF(child->Image1->mapTo(child->window(), QPoint()));
+        QMouseEvent e(type, local, scene, child->Image1->mapToGlobal(local), button,
                       type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button),
                       modifiers);
         QCoreApplication::sendEvent(child->Image1, &e);

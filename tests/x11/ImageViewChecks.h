@@ -18,8 +18,11 @@
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTemporaryDir>
+#include <QToolTip>
 #include <QWindow>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -256,6 +259,95 @@ protected:
         EXPECT_GE(overlap.bottom(), shown.height() - 2);
         EXPECT_EQ(overlap.right() - at.x(), large.width() - 1);
         EXPECT_EQ(overlap.bottom() - at.y(), large.height() - 1);
+    }
+
+    // The real pointer moved over a zoomed picture by another client: the readout names the
+    // picture pixel the screen shows under it, and the rulers' marks on the screen stand where
+    // that pixel's column and row begin. Every pixel's colour says where it is.
+    void ExpectPointerReadoutAndMarksOnScreen()
+    {
+        QImage picture(600, 400, QImage::Format_RGB32);
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                picture.setPixel(x, y, qRgb(x & 255, y & 255, (x >> 8) | ((y >> 8) << 4)));
+        auto position = [](QRgb c) {
+            return QPoint(qRed(c) | ((qBlue(c) & 15) << 8), qGreen(c) | ((qBlue(c) >> 4) << 8));
+        };
+        snap::TMDIChild* child = Show(picture);
+        ASSERT_NE(child, nullptr);
+        child->FitToPicture();
+        QAction* zoomIn = form->Item(snap::TMainItem::ZoomIn1);
+        ASSERT_TRUE(WaitUntil([&] { return zoomIn->isEnabled(); }));
+        zoomIn->trigger();
+        ASSERT_EQ(child->ZoomFactor(), 2.0);
+        auto* readout = form->statusBar()->findChild<QLabel*>("ReadoutPanel");
+        ASSERT_NE(readout, nullptr);
+        const QRect view = OnScreen(child->Image1);
+        ASSERT_TRUE(WaitUntil([&] {
+            const QRgb c = ScreenPixels(QRect(view.center(), QSize(1, 1))).pixel(0, 0);
+            const QPoint p = position(c);
+            return p.x() < 600 && p.y() < 400 && picture.pixel(p) == c;
+        })) << "the zoomed picture is not on the screen";
+
+        TOtherClient other;
+        std::mt19937 random(99);
+        const QRgb mark = child->HRuler1->MarkColor().rgb();
+        for (int i = 0; i < 20;) {
+            // Away from the view's edges, where a pixel's start may be cut off.
+            const QPoint at(view.left() + 4 + int(random() % unsigned(view.width() - 8)),
+                            view.top() + 4 + int(random() % unsigned(view.height() - 8)));
+            // The picture's size hint pops up over it after a while: read the picture alone.
+            QToolTip::hideText();
+            ASSERT_TRUE(WaitUntil([] { return !QToolTip::isVisible(); }));
+            QCoreApplication::processEvents();
+            const QImage row =
+                ScreenPixels(QRect(view.left(), at.y(), at.x() - view.left() + 1, 1));
+            const QImage column =
+                ScreenPixels(QRect(at.x(), view.top(), 1, at.y() - view.top() + 1));
+            const QRgb colour = row.pixel(row.width() - 1, 0);
+            const QPoint pixel = position(colour);
+            if (pixel.x() >= 600 || pixel.y() >= 400 || picture.pixel(pixel) != colour)
+                continue; // past the picture's end
+            ++i;
+            int left = row.width() - 1;
+            while (left > 0 && row.pixel(left - 1, 0) == colour)
+                --left;
+            int top = column.height() - 1;
+            while (top > 0 && column.pixel(0, top - 1) == colour)
+                --top;
+            xcb_warp_pointer(other.Connection(), XCB_NONE, other.Root(), 0, 0, 0, 0,
+                             std::int16_t(at.x()), std::int16_t(at.y()));
+            other.Sync();
+            const QString hex =
+                QStringLiteral("%1").arg(colour & 0xffffffu, 6, 16, QLatin1Char('0')).toUpper();
+            const QString expected =
+                QStringLiteral("x %1  y %2 px  #%3").arg(pixel.x()).arg(pixel.y()).arg(hex);
+            EXPECT_TRUE(WaitUntil([&] { return readout->text() == expected; }))
+                << "at device " << at.x() << "," << at.y() << " the readout says "
+                << readout->text().toStdString() << ", not " << expected.toStdString();
+            // The marks on the screen: one column of the ruler strip, one row of the other.
+            const QRect hStrip = OnScreen(child->HRuler1);
+            const QRect vStrip = OnScreen(child->VRuler1);
+            const int markX = view.left() + left;
+            const int markY = view.top() + top;
+            EXPECT_TRUE(WaitUntil([&] {
+                const QImage h =
+                    ScreenPixels(QRect(hStrip.left(), hStrip.center().y(), hStrip.width(), 1));
+                const QImage v =
+                    ScreenPixels(QRect(vStrip.center().x(), vStrip.top(), 1, vStrip.height()));
+                QList<int> xs;
+                for (int x = 0; x < h.width(); ++x)
+                    if ((h.pixel(x, 0) | 0xff000000u) == (mark | 0xff000000u))
+                        xs.append(hStrip.left() + x);
+                QList<int> ys;
+                for (int y = 0; y < v.height(); ++y)
+                    if ((v.pixel(0, y) | 0xff000000u) == (mark | 0xff000000u))
+                        ys.append(vStrip.top() + y);
+                return xs == QList<int>{markX} && ys == QList<int>{markY};
+            })) << "the marks are not on picture column "
+                << pixel.x() << " (device x " << markX << ") and row " << pixel.y() << " (device y "
+                << markY << ")";
+        }
     }
 
     QTemporaryDir folder;

@@ -18,3 +18,10 @@ TEST_F(ImageViewTest, ThePictureIsShownPixelForPixelWithTheRulersOnItAtScale1Poi
     EXPECT_EQ(dpr, 1.5);
     ExpectOneToOneWithRulersOnIt();
 }
+
+TEST_F(ImageViewTest, TheRealPointerIsReadAndMarkedOnTheRulersAtScale1Point5)
+{
+    ASSERT_TRUE(scaled);
+    EXPECT_EQ(dpr, 1.5);
+    ExpectPointerReadoutAndMarksOnScreen();
+}

@@ -18,3 +18,10 @@ TEST_F(ImageViewTest, ThePictureIsShownPixelForPixelWithTheRulersOnItAtScale2)
     EXPECT_EQ(dpr, 2.0);
     ExpectOneToOneWithRulersOnIt();
 }
+
+TEST_F(ImageViewTest, TheRealPointerIsReadAndMarkedOnTheRulersAtScale2)
+{
+    ASSERT_TRUE(scaled);
+    EXPECT_EQ(dpr, 2.0);
+    ExpectPointerReadoutAndMarksOnScreen();
+}
