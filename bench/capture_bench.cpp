@@ -23,6 +23,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -505,6 +506,10 @@ int ScaledCaptures(int count)
     if (!running.form->isActiveWindow())
         return 1;
     program = &running;
+    // The pointer where no window of the program ever is, the same device pixel at each scale:
+    // left at the screen's centre it lies over the new image window only at scale 2 (the window
+    // covers more device pixels there), whose hover hints would be timed on that side alone.
+    QCursor::setPos(running.form->screen(), running.form->screen()->geometry().topLeft());
     TRunningProgram::Until([] { return false; }, 300);
     QSize picture;
     QString commands;

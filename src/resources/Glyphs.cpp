@@ -560,15 +560,18 @@ public:
         if (side <= 0)
             return {};
         const bool disabled = mode == QIcon::Disabled;
-        const quint64 key = (quint64(side) << 8) | (disabled ? 1 : 0);
+        // The ratio is in the key: setting it on a shared copy would copy the pixels at each
+        // paint of a scaled screen.
+        const quint64 key =
+            (quint64(side) << 40) | (quint64(std::lround(scale * 1000)) << 8) | (disabled ? 1 : 0);
         QPixmap pm = cache_.value(key);
         if (pm.isNull()) {
             pm = QPixmap::fromImage(Render(side, disabled));
+            pm.setDevicePixelRatio(scale);
             if (cache_.size() > 32)
                 cache_.clear();
             cache_.insert(key, pm);
         }
-        pm.setDevicePixelRatio(scale);
         return pm;
     }
 

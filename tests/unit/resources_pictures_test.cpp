@@ -93,6 +93,10 @@ TEST(Glyphs, DrawnForTheAskedSizeNotScaledFromOne)
     const QIcon icon = snap::Glyph("SaveBtn");
     const QPixmap sharp = icon.pixmap(QSize(24, 24), 2.0);
     EXPECT_EQ(sharp.devicePixelRatio(), 2.0);
+    // each paint on a scaled screen shares the made picture rather than copying its pixels
+    EXPECT_EQ(icon.pixmap(QSize(24, 24), 2.0).cacheKey(), sharp.cacheKey());
+    EXPECT_EQ(icon.pixmap(QSize(48, 48), 1.0).devicePixelRatio(), 1.0);
+    EXPECT_EQ(icon.pixmap(QSize(24, 24), 2.0).cacheKey(), sharp.cacheKey());
     // the 2x picture is not the 1x one blown up: it has detail of its own
     const QImage upscaled =
         Pixels(icon, 24, 1.0, QIcon::Normal).scaled(48, 48).convertToFormat(QImage::Format_ARGB32);
