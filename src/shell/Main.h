@@ -91,6 +91,9 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    // The toolbars' menu: floats or docks each of them, so that also a bar none of whose
+    // buttons can take the focus is moved from the keyboard.
+    QMenu* createPopupMenu() override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
 

@@ -5,6 +5,7 @@
 #include "toolkit/toolbars/XToolBar.h"
 
 #include <QAction>
+#include <QMenu>
 
 namespace snap {
 
@@ -21,6 +22,21 @@ void TMainForm::RestoreToolBarPositions()
 void TMainForm::SaveToolBarPositions()
 {
     TXToolBar::SavePositions(ToolBars());
+}
+
+QMenu* TMainForm::createPopupMenu()
+{
+    auto* menu = new QMenu(this);
+    for (TXToolBar* bar : ToolBars()) {
+        bar->UpdateFloatAction();
+        QAction* command = bar->FloatAction();
+        auto* item = menu->addAction(
+            QStringLiteral("%1 %2 toolbar")
+                .arg(QString(command->text()).remove(QLatin1Char('&')), bar->windowTitle()));
+        item->setEnabled(command->isEnabled());
+        connect(item, &QAction::triggered, command, &QAction::trigger);
+    }
+    return menu;
 }
 
 void TMainForm::ToolBars1Click()

@@ -7,9 +7,13 @@
 #include "toolkit/toolbars/Registry.h"
 #include "toolkit/toolbars/XToolBar.h"
 
+#include <QContextMenuEvent>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QStyle>
+#include <QTest>
+#include <QTimer>
 
 using namespace snap;
 using namespace snaptest;
@@ -167,6 +171,147 @@ TEST_F(ToolBarTest, DoubleClickOnTheHandleFloatsAndOnTheFloatingBarDocksBack)
     EXPECT_EQ(bar->DockLine, 0);
     EXPECT_EQ(bar->orientation(), Qt::Vertical);
     EXPECT_EQ(bar->toolTip(), "Double click or drag to undock");
+}
+
+namespace {
+
+// The context menu a key opened, once it is up.
+QMenu* OpenMenu()
+{
+    Pump(5);
+    return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+}
+
+} // namespace
+
+// Keyboard only: a button of the bar has focus, a context menu key opens the bar's menu, and its
+// command's mnemonic floats the bar where it stood and docks it back at its old place.
+TEST_F(ToolBarTest, TheContextMenuKeysFloatTheBarAndDockItBackWhereItWas)
+{
+    TXToolBar* bar = form->ToolBar(TMainToolBar::XToolBar5);
+    bar->DockAt(form->Dock(Qt::RightToolBarArea), 0, 40);
+    Pump(5);
+    ASSERT_EQ(bar->DockedTo(), form->Dock(Qt::RightToolBarArea));
+    const int line = bar->DockLine;
+    const int pos = bar->DockPos;
+    const QPoint at = bar->mapToGlobal(QPoint(0, 0));
+    // One of its own buttons, not the hidden extension button Qt adds.
+    QToolButton* button = nullptr;
+    for (auto* b : bar->findChildren<QToolButton*>())
+        if (!button && b->isVisible() && b->isEnabled())
+            button = b;
+    ASSERT_TRUE(button);
+
+    struct TKey {
+        const char* Name;
+        Qt::Key Key;
+        Qt::KeyboardModifiers Modifiers;
+    };
+    for (const TKey& key : {TKey{"Shift+F10", Qt::Key_F10, Qt::ShiftModifier},
+                            TKey{"Menu", Qt::Key_Menu, Qt::NoModifier}}) {
+        SCOPED_TRACE(key.Name);
+        ASSERT_FALSE(bar->isFloating());
+        button->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(form->windowHandle(), key.Key, key.Modifiers);
+        QMenu* menu = OpenMenu();
+        ASSERT_TRUE(menu);
+        ASSERT_TRUE(menu->actions().contains(bar->FloatAction()));
+        EXPECT_EQ(bar->FloatAction()->text(), "&Float");
+        EXPECT_TRUE(bar->FloatAction()->isEnabled());
+        QTest::keyClick(menu, Qt::Key_F);
+        Pump(5);
+        ASSERT_TRUE(bar->isFloating());
+        EXPECT_EQ(bar->pos(), at);
+        EXPECT_EQ(bar->orientation(), Qt::Horizontal);
+        EXPECT_FALSE(QApplication::activePopupWidget());
+
+        // Floating, the bar is a window of its own; its button keeps the keys.
+        button->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(bar->windowHandle(), key.Key, key.Modifiers);
+        menu = OpenMenu();
+        ASSERT_TRUE(menu);
+        EXPECT_EQ(bar->FloatAction()->text(), "&Dock");
+        QTest::keyClick(menu, Qt::Key_D);
+        Pump(5);
+        EXPECT_FALSE(bar->isFloating());
+        EXPECT_EQ(bar->DockedTo(), form->Dock(Qt::RightToolBarArea));
+        EXPECT_EQ(bar->DockLine, line);
+        EXPECT_EQ(bar->DockPos, pos);
+        EXPECT_EQ(bar->orientation(), Qt::Vertical);
+    }
+}
+
+// The Windows bar starts with no button that can take the focus: the main window's toolbar menu,
+// opened by the keyboard from the system-menu button, floats it and docks it back.
+TEST_F(ToolBarTest, TheMainWindowsToolBarMenuFloatsAndDocksABarWithNoFocusableButton)
+{
+    TXToolBar* bar = form->ToolBar(TMainToolBar::XToolBar4);
+    for (auto* b : bar->findChildren<QToolButton*>())
+        ASSERT_FALSE(b->isVisible() && b->isEnabled()) << b->objectName().toStdString();
+    const int pos = bar->DockPos;
+    auto* system = form->findChild<QToolButton*>(QStringLiteral("SystemMenuButton"));
+    ASSERT_TRUE(system);
+
+    // The window's menu runs a loop of its own: the keys go in once it is up.
+    const auto choose = [&](int item, QStringList* texts) {
+        // A bar that has just floated may have been made the active window.
+        form->activateWindow();
+        Pump(5);
+        system->setFocus(Qt::TabFocusReason);
+        QTimer::singleShot(0, [&, item, texts] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            for (QAction* a : menu->actions())
+                texts->append(a->text() + (a->isEnabled() ? "" : " (off)"));
+            for (int i = 0; i <= item; ++i)
+                QTest::keyClick(menu, Qt::Key_Down);
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        // What the platform makes of the Menu key: a keyboard context menu event for the widget
+        // with the focus (the X11 test presses the real key).
+        ASSERT_EQ(QApplication::focusWidget(), system);
+        const QPoint middle = system->rect().center();
+        QContextMenuEvent e(QContextMenuEvent::Keyboard, middle, system->mapToGlobal(middle));
+        QApplication::sendEvent(system, &e);
+        Pump(5);
+    };
+
+    QStringList texts;
+    choose(3, &texts);
+    EXPECT_EQ(texts,
+              QStringList({"Float File toolbar", "Float Copy toolbar", "Float Capture toolbar",
+                           "Float Windows toolbar", "Float Print toolbar"}));
+    ASSERT_TRUE(bar->isFloating());
+    EXPECT_TRUE(bar->isVisible());
+
+    texts.clear();
+    choose(3, &texts);
+    ASSERT_EQ(texts.size(), 5);
+    EXPECT_EQ(texts[3], "Dock Windows toolbar");
+    EXPECT_FALSE(bar->isFloating());
+    EXPECT_EQ(bar->DockedTo(), form->Dock(Qt::TopToolBarArea));
+    EXPECT_EQ(bar->DockPos, pos);
+}
+
+TEST_F(ToolBarTest, WithTheToolBarsOffAFloatingBarsMenuCannotDockIt)
+{
+    TXToolBar* bar = form->ToolBar(TMainToolBar::XToolBar3);
+    bar->Float(QRect(300, 300, bar->width(), bar->height()));
+    Pump(5);
+    Click(TMainItem::ToolBars1);
+    ASSERT_FALSE(form->Dock(Qt::TopToolBarArea)->AllowVisible());
+
+    QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(5, 5), bar->mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(bar, &e);
+    QMenu* menu = OpenMenu();
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(bar->FloatAction()->text(), "&Dock");
+    EXPECT_FALSE(bar->FloatAction()->isEnabled());
+    menu->close();
+    bar->FloatAction()->trigger();
+    Pump(5);
+    EXPECT_TRUE(bar->isFloating());
 }
 
 TEST_F(ToolBarTest, ADoubleClickOnAButtonIsTheButtonsOwn)

@@ -7,9 +7,13 @@
 #include "toolkit/toolbars/Registry.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -98,6 +102,7 @@ void TDocks::SetAllowVisible(bool allow)
         bar->setAllowedAreas(allowed);
         if (!bar->isFloating() && window_->toolBarArea(bar) == area_)
             bar->setVisible(allow);
+        bar->UpdateFloatAction();
     }
 }
 
@@ -118,6 +123,12 @@ TXToolBar::TXToolBar(const QString& name, const QString& caption, QMainWindow* w
     }
     // The bars are not switched off one by one: no entry in the window's context menu.
     toggleViewAction()->setVisible(false);
+    floatAction_ = new QAction(this);
+    floatAction_->setObjectName(QStringLiteral("FloatAction"));
+    // After the menu has closed: floating rebuilds the bar's native window.
+    connect(floatAction_, &QAction::triggered, this,
+            [this] { QTimer::singleShot(0, this, &TXToolBar::ToggleFloat); });
+    UpdateFloatAction();
     // The place is final only once Qt has finished plugging or unplugging.
     connect(this, &QToolBar::topLevelChanged, this, [this] {
         UpdateCaption();
@@ -322,6 +333,7 @@ void TXToolBar::CheckPlace()
     reported_ = now;
     reportedFloating_ = floating;
     ReadPlace();
+    UpdateFloatAction();
     if (!OnDockChanged)
         return;
     if (Application)
@@ -347,6 +359,33 @@ void TXToolBar::ToggleFloat()
         adjustSize();
         floatFrame_ = geometry();
     }
+}
+
+void TXToolBar::UpdateFloatAction()
+{
+    const bool floating = isFloating();
+    floatAction_->setText(floating ? QStringLiteral("&Dock") : QStringLiteral("&Float"));
+    floatAction_->setEnabled(floating ? DockBase && DockBase->AllowVisible() : Docked());
+}
+
+QMenu* TXToolBar::ContextMenu(QWidget* parent)
+{
+    UpdateFloatAction();
+    auto* menu = new QMenu(parent);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(floatAction_);
+    return menu;
+}
+
+void TXToolBar::contextMenuEvent(QContextMenuEvent* e)
+{
+    // By keyboard the menu opens at the focused button (Qt gives its middle), else at the
+    // pointer.
+    QMenu* menu = ContextMenu(this);
+    menu->popup(e->globalPos());
+    if (e->reason() == QContextMenuEvent::Keyboard)
+        menu->setActiveAction(floatAction_);
+    e->accept();
 }
 
 void TXToolBar::ArrangeControls()
@@ -459,6 +498,22 @@ bool TXToolBar::event(QEvent* e)
                 move(m->globalPosition().toPoint() - *captionGrab_);
             else if (e->type() == QEvent::MouseButtonRelease)
                 captionGrab_.reset();
+            e->accept();
+            return true;
+        }
+    }
+    // The context menu keys, from a focused button of the bar (it leaves them to the bar).
+    if (e->type() == QEvent::KeyPress && !QApplication::activePopupWidget()) {
+        const auto* k = static_cast<QKeyEvent*>(e);
+        const auto mods = k->modifiers() & ~Qt::KeypadModifier;
+        if ((k->key() == Qt::Key_Menu && mods == Qt::NoModifier) ||
+            (k->key() == Qt::Key_F10 && mods == Qt::ShiftModifier)) {
+            QWidget* at = QApplication::focusWidget();
+            if (!at || (at != this && !isAncestorOf(at)))
+                at = this;
+            QMenu* menu = ContextMenu(this);
+            menu->popup(at->mapToGlobal(at->rect().center()));
+            menu->setActiveAction(floatAction_);
             e->accept();
             return true;
         }

@@ -2,7 +2,8 @@
 
 // Dock areas along the main window's edges and the dockable, floating toolbars in them. A
 // toolbar is dragged out to float, dragged back onto any dock area, floated by a double click
-// on its handle or bar (and docked back by one on the floating bar), and keeps its place in the
+// on its handle or bar (and docked back by one on the floating bar) or by the command in its
+// context menu (the Menu key or Shift+F10 while it has focus), and keeps its place in the
 // per-user store between runs.
 
 #include <QPointer>
@@ -12,7 +13,9 @@
 #include <functional>
 #include <optional>
 
+class QAction;
 class QMainWindow;
+class QMenu;
 class QToolButton;
 
 namespace snap {
@@ -76,6 +79,14 @@ public:
     // and while floating, vertical at the left and right.
     void ArrangeControls();
 
+    // "Float" while docked, "Dock" while floating (back to the place it was docked at); off while
+    // neither can be done. The bar's context menu holds it.
+    QAction* FloatAction() const { return floatAction_; }
+    // Brings the command's text and state up to the bar's place and the dock areas shown.
+    void UpdateFloatAction();
+    // The menu the bar's context menu shows, made anew for the bar's current place.
+    QMenu* ContextMenu(QWidget* parent);
+
     QToolButton* AddButton(const QString& objectName, const QString& hint, const QIcon& icon,
                            int width = 28);
 
@@ -93,6 +104,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -118,6 +130,7 @@ private:
 
     QString hint_;
     QMainWindow* window_;
+    QAction* floatAction_ = nullptr;
     // The place last reported: docked there, or floating (nullptr, floating_ true).
     QPointer<TDocks> reported_;
     bool reportedFloating_ = false;
