@@ -34,14 +34,16 @@ namespace {
 
 class TScreenOverlays : public ISelectionOverlays {
 public:
-    explicit TScreenOverlays(std::shared_ptr<IScreenReader> screen) : screen_(std::move(screen)) {}
+    TScreenOverlays(std::shared_ptr<IScreenReader> screen, std::shared_ptr<IWindowLocator> locator)
+        : screen_(std::move(screen)), locator_(std::move(locator))
+    {}
     void Cover(const TCaptureSpace& space) override { space_ = space; }
     void UseLoupe(bool on) override { loupe_ = on; }
     std::optional<TRect> SelectArea() override { return Select<TForm2>(); }
     std::optional<TRect> SelectIcon() override { return Select<TForm4>(); }
     bool PickWindow() override
     {
-        TForm3 overlay(*screen_, space_);
+        TForm3 overlay(*screen_, space_, locator_.get());
         overlay.UseLoupe(loupe_);
         return overlay.ShowModal() == mrOk;
     }
@@ -56,6 +58,7 @@ private:
         return overlay.SelectionRect;
     }
     std::shared_ptr<IScreenReader> screen_;
+    std::shared_ptr<IWindowLocator> locator_;
     TCaptureSpace space_;
     bool loupe_ = false;
 };
@@ -90,9 +93,10 @@ private:
 
 } // namespace
 
-std::unique_ptr<ISelectionOverlays> MakeScreenOverlays(std::shared_ptr<IScreenReader> screen)
+std::unique_ptr<ISelectionOverlays> MakeScreenOverlays(std::shared_ptr<IScreenReader> screen,
+                                                       std::shared_ptr<IWindowLocator> locator)
 {
-    return std::make_unique<TScreenOverlays>(std::move(screen));
+    return std::make_unique<TScreenOverlays>(std::move(screen), std::move(locator));
 }
 
 TCaptureController::TCaptureController(const TPlatformServices& services, IClock& clock,

@@ -97,8 +97,11 @@ public:
     virtual bool PickWindow() = 0;
 };
 
-// The overlays of the program, over the screen they freeze.
-std::unique_ptr<ISelectionOverlays> MakeScreenOverlays(std::shared_ptr<IScreenReader> screen);
+// The overlays of the program, over the screen they freeze; the window picker asks locator,
+// when given, what a release would take.
+std::unique_ptr<ISelectionOverlays>
+MakeScreenOverlays(std::shared_ptr<IScreenReader> screen,
+                   std::shared_ptr<IWindowLocator> locator = nullptr);
 
 // What the captures share with the rest of the program, read and written as they go: the delay
 // the user set, the image folder, the number of the last image and the name of the one made.

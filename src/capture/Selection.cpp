@@ -463,7 +463,8 @@ void TOverlayForm::MoveLoupe(const QPoint& p)
     const QImage patch =
         FrozenPatch(QRect(p - QPoint(half, half), QSize(kLoupeCells, kLoupeCells)));
     const QRgb under = patch.pixel(half, half);
-    const QStringList lines = LoupeLines(p, LoupeBand(), under);
+    QStringList lines = LoupeLines(p, LoupeBand(), under);
+    LoupeMoved(p, lines);
     const qreal dpr = Dpr();
     const QImage picture = RenderLoupe(patch, lines, dpr);
     const int step = std::max(1, int(std::lround(dpr)));

@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QImage>
 #include <QRegion>
+#include <QStringList>
 #include <QTimer>
 #include <cstdint>
 #include <memory>
@@ -147,6 +148,10 @@ protected:
     void SetLoupeGap(int gap) { loupeGap_ = gap; }
     // Puts the loupe (when on) at the pointer p, device pixels of the screen.
     void MoveLoupe(const QPoint& p);
+    // With the loupe on, as it moves to p: lines of the overlay's own for its readout.
+    virtual void LoupeMoved(const QPoint& /*p*/, QStringList& /*lines*/) {}
+    // Where the copy's top-left lies on the screen.
+    QPoint Origin() const { return origin_; }
     // A press, a move and a release of a button at p, device pixels of the screen: what the
     // mouse and the keyboard do on the overlay.
     virtual void PointerPress(Qt::MouseButton /*button*/, const QPoint& /*p*/) {}

@@ -10,7 +10,7 @@ namespace snap {
 void TMainForm::CreateCaptureController()
 {
     captureHost_ = std::make_unique<TCaptureHost>(*this);
-    overlays_ = MakeScreenOverlays(services_.Screen);
+    overlays_ = MakeScreenOverlays(services_.Screen, services_.Locator);
     capture_ = std::make_unique<TCaptureController>(services_, *captureHost_, *captureHost_,
                                                     *captureHost_, *overlays_, *captureHost_);
 }

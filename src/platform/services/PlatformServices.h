@@ -87,6 +87,21 @@ public:
     virtual std::uintptr_t WindowFromPoint(const QPoint& p) = 0;
     // Outer rectangle of the window (frame included for top-level windows).
     virtual QRect GetWindowRect(std::uintptr_t window) = 0;
+
+    // What a pick at p would take, shown to the user before the release: the window, its
+    // rectangle and a name for it (a window's title; empty where it has none). Asked at each
+    // pointer move, so it never waits on another program; the program's own windows in skip
+    // (native ids) are looked past.
+    struct TPreview {
+        std::uintptr_t Window = 0;
+        QRect Rect;
+        QString Name;
+    };
+    virtual TPreview Preview(const QPoint& p, const QList<std::uintptr_t>& /*skip*/)
+    {
+        const std::uintptr_t window = WindowFromPoint(p);
+        return {window, window ? GetWindowRect(window) : QRect(), QString()};
+    }
 };
 
 // System-wide hot keys by index.

@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <QWindow>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace snap {
@@ -122,6 +123,24 @@ QRect ShownRect(xcb_connection_t* c, xcb_window_t top, xcb_window_t client = 0)
                          << "declares frame extents that do not fit it:" << extents
                          << "- taken whole";
     return shown;
+}
+
+// A window's title: _NET_WM_NAME (UTF-8), else WM_NAME (Latin-1); a few hundred bytes at most.
+QString WindowTitle(xcb_connection_t* c, xcb_window_t w)
+{
+    const auto read = [&](xcb_atom_t property, xcb_atom_t type) -> std::optional<QByteArray> {
+        auto reply = x11::Reply(
+            xcb_get_property_reply(c, xcb_get_property(c, 0, w, property, type, 0, 256), nullptr));
+        if (!reply || reply->type == XCB_ATOM_NONE || reply->format != 8)
+            return std::nullopt;
+        return QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                          xcb_get_property_value_length(reply.get()));
+    };
+    if (const auto name = read(x11::Atom("_NET_WM_NAME"), x11::Atom("UTF8_STRING")))
+        return QString::fromUtf8(*name);
+    if (const auto name = read(XCB_ATOM_WM_NAME, XCB_ATOM_STRING))
+        return QString::fromLatin1(*name);
+    return QString();
 }
 
 QWidget* OwnWidget(xcb_window_t w)
@@ -313,6 +332,33 @@ QRect TX11WindowLocator::GetWindowRect(std::uintptr_t window)
     }
     const QRect r = RootRect(c, w);
     return r.isNull() ? r : r.translated(-origin);
+}
+
+TX11WindowLocator::TPreview TX11WindowLocator::Preview(const QPoint& p,
+                                                       const QList<std::uintptr_t>& skip)
+{
+    xcb_connection_t* c = x11::Connection();
+    if (!c)
+        return {};
+    const QPoint rootPoint = p + x11::PrimaryGeometry().topLeft();
+    const auto seen = [&](const TNode& top) {
+        if (skip.contains(std::uintptr_t(top.id)))
+            return false;
+        const QRect shown = ShownRect(c, top.id);
+        return shown.isNull() || shown.contains(rootPoint);
+    };
+    TNode top;
+    if (!ChildAt(c, x11::Root(), rootPoint, top, seen))
+        return {};
+    const xcb_window_t client = FindClient(c, top.id);
+    if (titles_.size() > 64 || !titlesAge_.isValid() || titlesAge_.elapsed() > 1000) {
+        titles_.clear();
+        titlesAge_.start();
+    }
+    auto title = titles_.find(client);
+    if (title == titles_.end())
+        title = titles_.insert(client, WindowTitle(c, client));
+    return {top.id, GetWindowRect(top.id), *title};
 }
 
 } // namespace snap

@@ -2,6 +2,7 @@
 
 #include "platform/services/PlatformServices.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QPointer>
 #include <memory>
@@ -33,6 +34,9 @@ public:
     QPoint CursorPos() override;
     std::uintptr_t WindowFromPoint(const QPoint& p) override;
     QRect GetWindowRect(std::uintptr_t window) override;
+    // The top-level window at p and its title: no accessibility lookup, which may wait on the
+    // program under the pointer.
+    TPreview Preview(const QPoint& p, const QList<std::uintptr_t>& skip) override;
 
     static constexpr std::uintptr_t WidgetTag = std::uintptr_t(1)
                                                 << (sizeof(std::uintptr_t) * 8 - 1);
@@ -46,6 +50,9 @@ private:
     std::uintptr_t nextHandle_ = 1;
     std::unique_ptr<TX11AccessibleLocator> accessible_;
     QHash<std::uintptr_t, QRect> controls_; // root rectangles, as found at the lookup
+    // Titles by client window, read again after a second: a title changes now and then.
+    QHash<std::uintptr_t, QString> titles_;
+    QElapsedTimer titlesAge_;
 };
 
 } // namespace snap
