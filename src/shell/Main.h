@@ -222,7 +222,7 @@ private:
     void ActualSize1Click();
     // The second Zoom In key and the readout panel after the status bar's own.
     void CreateViewParts();
-    QLabel* ReadoutPanel = nullptr;
+    QPointer<QLabel> ReadoutPanel; // the status bar may go before the image windows
 
     // Window menu (MainWindows.cpp).
     void WindowCascadeItemClick();
