@@ -283,16 +283,21 @@ protected:
         auto* readout = form->statusBar()->findChild<QLabel*>("ReadoutPanel");
         ASSERT_NE(readout, nullptr);
         const QRect view = OnScreen(child->Image1);
+        // Zoomed, each picture pixel is two device pixels wide: the pixel at the centre has an
+        // equal neighbour, which at zoom 1 it never has.
         ASSERT_TRUE(WaitUntil([&] {
-            const QRgb c = ScreenPixels(QRect(view.center(), QSize(1, 1))).pixel(0, 0);
+            const QImage row = ScreenPixels(QRect(view.center() - QPoint(2, 0), QSize(5, 1)));
+            const QRgb c = row.pixel(2, 0);
             const QPoint p = position(c);
-            return p.x() < 600 && p.y() < 400 && picture.pixel(p) == c;
+            return p.x() < 600 && p.y() < 400 && picture.pixel(p) == c &&
+                   (row.pixel(1, 0) == c || row.pixel(3, 0) == c);
         })) << "the zoomed picture is not on the screen";
 
         TOtherClient other;
         std::mt19937 random(99);
         const QRgb mark = child->HRuler1->MarkColor().rgb();
-        for (int i = 0; i < 20;) {
+        int i = 0;
+        for (int tries = 0; i < 20 && tries < 400; ++tries) {
             // Away from the view's edges, where a pixel's start may be cut off.
             const QPoint at(view.left() + 4 + int(random() % unsigned(view.width() - 8)),
                             view.top() + 4 + int(random() % unsigned(view.height() - 8)));
@@ -318,6 +323,12 @@ protected:
             xcb_warp_pointer(other.Connection(), XCB_NONE, other.Root(), 0, 0, 0, 0,
                              std::int16_t(at.x()), std::int16_t(at.y()));
             other.Sync();
+            // A view still settling (the window placed, the zoom drawn) shows another pixel
+            // there by now: that point says nothing, take another.
+            if (ScreenPixels(QRect(at, QSize(1, 1))).pixel(0, 0) != colour) {
+                --i;
+                continue;
+            }
             const QString hex =
                 QStringLiteral("%1").arg(colour & 0xffffffu, 6, 16, QLatin1Char('0')).toUpper();
             const QString expected =
@@ -348,6 +359,7 @@ protected:
                 << pixel.x() << " (device x " << markX << ") and row " << pixel.y() << " (device y "
                 << markY << ")";
         }
+        EXPECT_EQ(i, 20) << "the view never held still under the pointer";
     }
 
     QTemporaryDir folder;
