@@ -6,11 +6,15 @@
 #include "dialogs/About.h"
 #include "dialogs/CompDlg.h"
 #include "dialogs/Showcfg.h"
+#include "toolkit/components/WinRoll.h"
 #include "toolkit/forms/Accessible.h"
+#include "toolkit/forms/SystemMenu.h"
 #include "toolkit/help/HelpViewer.h"
 
 #include <QAccessible>
+#include <QMenu>
 #include <QRegularExpression>
+#include <QTimer>
 #include <functional>
 
 namespace {
@@ -120,6 +124,63 @@ TEST_F(MainFormTest, ToolbarOverflowButtonIsANamedMenuButton)
         ++seen;
     }
     EXPECT_EQ(seen, 5);
+}
+
+// The menu bar's corner buttons, reached from the window as a screen reader walks it: found by
+// name under the window and pressed by their action.
+TEST_F(MainFormTest, CornerButtonsAreNamedButtonsUnderTheWindow)
+{
+    snap::InstallAccessibleFactory();
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(form.get());
+    ASSERT_NE(window, nullptr);
+    auto find = [&](const QString& name) -> QAccessibleInterface* {
+        for (int i = 0; i < window->childCount(); ++i)
+            if (QAccessibleInterface* c = window->child(i); c && c->text(QAccessible::Name) == name)
+                return c;
+        return nullptr;
+    };
+    QAccessibleInterface* roll = find(QStringLiteral("Roll up"));
+    QAccessibleInterface* system = find(QStringLiteral("System menu"));
+    ASSERT_NE(roll, nullptr);
+    ASSERT_NE(system, nullptr);
+    for (QAccessibleInterface* a : {roll, system}) {
+        EXPECT_EQ(a->parent(), window);
+        EXPECT_EQ(window->child(window->indexOfChild(a)), a);
+        ASSERT_NE(a->actionInterface(), nullptr);
+        EXPECT_TRUE(a->actionInterface()->actionNames().contains(
+            QAccessibleActionInterface::pressAction()));
+    }
+    EXPECT_EQ(roll->role(), QAccessible::Button);
+    EXPECT_EQ(system->role(), QAccessible::ButtonMenu);
+
+    // Press rolls up, and the name follows; pressed again it rolls down.
+    auto* roller = form->findChild<snap::TWinRoller*>();
+    ASSERT_NE(roller, nullptr);
+    roll->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    snaptest::Pump();
+    EXPECT_TRUE(roller->Roller());
+    EXPECT_EQ(roll->text(QAccessible::Name), QStringLiteral("Roll down"));
+    roll->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    snaptest::Pump();
+    EXPECT_FALSE(roller->Roller());
+
+    // Press opens the system menu; the caller is not held while it is open.
+    QMenu* opened = nullptr;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        opened = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (opened) {
+            opened->close();
+            closer.stop();
+        }
+    });
+    closer.start(0);
+    system->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(opened, nullptr) << "the menu opened inside the press";
+    for (int i = 0; i < 100 && !opened; ++i)
+        snaptest::Pump();
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened, form->MainSystemMenu()->Menu());
 }
 
 TEST(Accessible, HelpWindowIsAFrame)
