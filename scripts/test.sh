@@ -19,10 +19,10 @@ echo "== formatting"
 bash "$here/scripts/build.sh" "$build" || exit 1
 
 echo "== offscreen tests"
-ctest --test-dir "$build" -L offscreen --output-on-failure -j "$(nproc)" || status=1
+ctest --test-dir "$build" -L offscreen --output-on-failure --no-tests=error -j "$(nproc)" || status=1
 
 echo "== install and uninstall"
-ctest --test-dir "$build" -L '^install$' --output-on-failure || status=1
+ctest --test-dir "$build" -L '^install$' --output-on-failure --no-tests=error || status=1
 
 echo "== Debian package: lintian, apt install, a run as an ordinary user, apt purge"
 bash "$here/scripts/run-package-test.sh" "$build" || status=1
@@ -54,7 +54,7 @@ extra_build() {
     return 1
   fi
   echo "== offscreen tests, $name build"
-  ctest --test-dir "$dir" -L offscreen --output-on-failure -j "$(nproc)" || status=1
+  ctest --test-dir "$dir" -L offscreen --output-on-failure --no-tests=error -j "$(nproc)" || status=1
   echo "== X11 tests, $name build"
   bash "$here/scripts/run-x11-tests.sh" "$dir" || status=1
 }
