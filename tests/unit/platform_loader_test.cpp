@@ -77,7 +77,7 @@ protected:
 TEST_F(FocusOnlyHotKeysTest, TheHintPanelSaysSoAtStartUntilTheFirstHint)
 {
     EXPECT_EQ(Panel(0), "F7 to F10 capture only while Snapholme32 has the focus");
-    // The specified panels are as they are everywhere.
+    // The panels keep their usual texts everywhere.
     EXPECT_EQ(Panel(2), "No Image");
     QStatusTipEvent tip(QStringLiteral("Open an existing file"));
     QApplication::sendEvent(form.get(), &tip);
