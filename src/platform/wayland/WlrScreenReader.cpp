@@ -572,39 +572,40 @@ QImage TWlrScreenReader::Grab(const QRect& r)
         std::abs(std::int64_t(r.left())) > (1 << 30) || std::abs(std::int64_t(r.top())) > (1 << 30);
     const QRect wanted(farAway ? QPoint(-4 * int(MaxSide), 0) : r.topLeft(), out.size());
     QRect covered;
-    struct TPart {
+    struct TPiece {
         TWlrOutput* output;
         QRect placed;
     };
-    std::vector<TPart> parts;
+    std::vector<TPiece> pieces;
     for (auto& o : d_->outputs) {
         const QRect placed = d_->Placed(*o);
         if (placed.intersects(wanted)) {
-            parts.push_back({o.get(), placed});
+            pieces.push_back({o.get(), placed});
             covered = covered.united(placed.intersected(wanted));
         }
     }
-    if (covered != QRect(QPoint(0, 0), out.size()).translated(wanted.topLeft()) || parts.size() > 1)
+    if (covered != QRect(QPoint(0, 0), out.size()).translated(wanted.topLeft()) ||
+        pieces.size() > 1)
         out.fill(Qt::black); // off every output stays black
 
-    for (const TPart& part : parts) {
+    for (const TPiece& piece : pieces) {
         QElapsedTimer clock;
         clock.start();
         bool yInvert = false;
-        const TShmBuffer* b = d_->Copy(*part.output, &yInvert);
+        const TShmBuffer* b = d_->Copy(*piece.output, &yInvert);
         times_.compositor += Ms(clock);
         clock.restart();
         bool swapped = false;
         Supported(b->format, &swapped);
-        const QRect area = part.placed.intersected(wanted);
+        const QRect area = piece.placed.intersected(wanted);
         const auto* base = static_cast<const unsigned char*>(b->data);
-        const bool plain = part.output->transform == WL_OUTPUT_TRANSFORM_NORMAL &&
-                           part.placed.size() == QSize(int(b->width), int(b->height));
+        const bool plain = piece.output->transform == WL_OUTPUT_TRANSFORM_NORMAL &&
+                           piece.placed.size() == QSize(int(b->width), int(b->height));
         if (plain) {
             // Straight out of shared memory, each row once.
-            const int x0 = area.left() - part.placed.left();
+            const int x0 = area.left() - piece.placed.left();
             for (int y = area.top(); y <= area.bottom(); ++y) {
-                const int row = y - part.placed.top();
+                const int row = y - piece.placed.top();
                 const int from = yInvert ? int(b->height) - 1 - row : row;
                 CopyRow(
                     reinterpret_cast<std::uint32_t*>(out.scanLine(y - wanted.top())) +
@@ -621,14 +622,14 @@ QImage TWlrScreenReader::Grab(const QRect& r)
                 CopyRow(reinterpret_cast<std::uint32_t*>(buffer.scanLine(y)),
                         reinterpret_cast<const std::uint32_t*>(base + std::size_t(y) * b->stride),
                         int(b->width), swapped);
-            QImage shown = Oriented(buffer, yInvert, part.output->transform);
-            if (shown.size() != part.placed.size())
-                shown = shown.scaled(part.placed.size(), Qt::IgnoreAspectRatio,
+            QImage shown = Oriented(buffer, yInvert, piece.output->transform);
+            if (shown.size() != piece.placed.size())
+                shown = shown.scaled(piece.placed.size(), Qt::IgnoreAspectRatio,
                                      Qt::SmoothTransformation);
             QPainter painter(&out);
             painter.setCompositionMode(QPainter::CompositionMode_Source);
             painter.drawImage(area.topLeft() - wanted.topLeft(), shown,
-                              area.translated(-part.placed.topLeft()));
+                              area.translated(-piece.placed.topLeft()));
         }
         times_.copy += Ms(clock);
     }
